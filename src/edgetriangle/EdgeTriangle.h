@@ -1,0 +1,23 @@
+#pragma once
+
+// Everything a host needs.
+#include "edgetriangle/Export.h"
+#include "edgetriangle/framework/CString.h"
+#include "edgetriangle/framework/Rect.h"
+#include "edgetriangle/imagelib/QelImageData.h"
+#include "edgetriangle/imagelib/ImageProcess.h"
+#include "edgetriangle/imagelib/DataFitting.h"
+#include "edgetriangle/records/RecipeModel.h"
+#include "edgetriangle/records/RecipeMarker.h"
+#include "edgetriangle/records/FormulaItem.h"
+#include "edgetriangle/records/RecipeFormula.h"
+#include "edgetriangle/records/RecipeTriangle.h"
+#include "edgetriangle/records/ResultModel.h"
+#include "edgetriangle/records/ResultMarker.h"
+#include "edgetriangle/records/ResultFormula.h"
+#include "edgetriangle/records/ResultTriangle.h"
+#include "edgetriangle/records/LineData.h"
+#include "edgetriangle/edge/EdgeResult.h"
+#include "edgetriangle/toolbox/PixelRegion.h"
+#include "edgetriangle/recipe/RecipeManager.h"
+#include "edgetriangle/engine/Engine.h"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Number conversions of the C library, always in the "C" locale whatever
+// locale the host has set.
+namespace edgetriangle::framework {
+
+// Like atoi, but a value outside int saturates (as strtol does) instead of
+// being undefined.
+int ParseInt(std::string_view text) noexcept;
+
+// Like strtod: leading white space, sign, decimal or hex forms, inf and nan;
+// 0.0 when nothing converts. `consumed` receives the characters used.
+double ParseReal(std::string_view text, std::size_t* consumed = nullptr) noexcept;
+
+// "%d"
+std::string FormatInt(long long value);
+
+// "%.<decimals>lf": fixed point, never shortened, however long.
+std::string FormatFixed(double value, int decimals);
+
+}  // namespace edgetriangle::framework
