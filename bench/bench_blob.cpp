@@ -1,0 +1,98 @@
+// Blob analysis at two sizes of the same pattern: time per pixel should
+// stay flat (linear work). Patterns: random foreground near the 8-connected
+// percolation threshold (many regions, some huge), thin ring contours like
+// the circle measurement produces, and one solid region.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "edgetriangle/toolbox/BlobAnalysis.h"
+
+#if EDGETRIANGLE_HAVE_OPENCV
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+enum Pattern { kRandom, kRings, kSolid };
+
+std::vector<unsigned char> MakePattern(int n, Pattern p)
+{
+    std::vector<unsigned char> px(std::size_t(n) * n, 0);
+    std::mt19937 rng(1234);
+    if (p == kRandom) {
+        for (auto& v : px) v = (rng() % 1000) < 400 ? 255 : 0;
+    } else if (p == kSolid) {
+        std::fill(px.begin(), px.end(), 255);
+    } else {
+        // One-pixel rings of radius 20 on a 64-pixel grid.
+        for (int cy = 32; cy + 32 <= n; cy += 64)
+            for (int cx = 32; cx + 32 <= n; cx += 64)
+                for (int a = 0; a < 720; ++a) {
+                    const double t = a * 3.14159265358979 / 360.0;
+                    const int x = cx + int(std::lround(20 * std::cos(t)));
+                    const int y = cy + int(std::lround(20 * std::sin(t)));
+                    px[std::size_t(y) * n + x] = 255;
+                }
+    }
+    return px;
+}
+
+void BM_BlobAnalysis(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const auto source = MakePattern(n, static_cast<Pattern>(state.range(1)));
+    std::vector<unsigned char> work(source.size());
+    std::vector<CPixelRegion> regions;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(work.data(), source.data(), source.size());
+        regions.clear();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(
+            edgetriangle::toolbox::BlobAnalysis(work.data(), n, n, regions, 3));
+    }
+    state.counters["regions"] = static_cast<double>(regions.size());
+    state.counters["ns/px"] = benchmark::Counter(
+        static_cast<double>(source.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(source.size()));
+}
+
+#if EDGETRIANGLE_HAVE_OPENCV
+// Peer: labelling with statistics, no pixel lists.
+void BM_OpenCvConnectedComponents(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    auto source = MakePattern(n, static_cast<Pattern>(state.range(1)));
+    for (int i = 0; i < n; ++i) {  // same frame treatment as the analysis
+        source[i] = source[std::size_t(n - 1) * n + i] = 0;
+        source[std::size_t(i) * n] = source[std::size_t(i) * n + n - 1] = 0;
+    }
+    const cv::Mat image(n, n, CV_8UC1, source.data());
+    cv::Mat labels, stats, centroids;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            cv::connectedComponentsWithStats(image, labels, stats, centroids, 8, CV_32S));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(source.size()));
+}
+#endif
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    for (int p : {kRandom, kRings, kSolid})
+        for (int n : {512, 2048}) b->Args({n, p});
+    b->ArgNames({"n", "pattern"})->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BlobAnalysis)->Apply(Sizes);
+#if EDGETRIANGLE_HAVE_OPENCV
+BENCHMARK(BM_OpenCvConnectedComponents)->Apply(Sizes);
+#endif
+
+BENCHMARK_MAIN();
