@@ -1,5 +1,16 @@
+#include "edgetriangle/edge/CircleMeasurement.h"
 #include "edgetriangle/engine/Engine.h"
 
-// Placeholder until circle and ellipse measurement lands.
-int CEdgeTriangle::Process_MeasureCircle(CQelImageData&, const CRecipeMarker*, CResultMarker&) { return -18; }
-int CEdgeTriangle::Process_MeasureEllipse(CQelImageData&, const CRecipeMarker*, CResultMarker&) { return -18; }
+int CEdgeTriangle::Process_MeasureCircle(CQelImageData& band, const CRecipeMarker* marker,
+                                         CResultMarker& result)
+{
+    if (marker == nullptr) return -18;
+    return edgetriangle::edge::MeasureCircle(band, *marker, result);
+}
+
+int CEdgeTriangle::Process_MeasureEllipse(CQelImageData& band, const CRecipeMarker* marker,
+                                          CResultMarker& result)
+{
+    if (marker == nullptr) return -18;
+    return edgetriangle::edge::MeasureEllipse(band, *marker, result);
+}

@@ -1,0 +1,102 @@
+#include "edgetriangle/edge/CircleMeasurement.h"
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+#include "edgetriangle/imagelib/DataFitting.h"
+#include "edgetriangle/imagelib/QelImageData.h"
+#include "edgetriangle/records/RecipeMarker.h"
+#include "edgetriangle/records/ResultMarker.h"
+#include "edgetriangle/toolbox/BlobAnalysis.h"
+#include "edgetriangle/toolbox/NeighbourhoodOps.h"
+#include "edgetriangle/toolbox/Thinning.h"
+#include "edgetriangle/toolbox/Thresholding.h"
+
+namespace edgetriangle::edge {
+
+namespace {
+
+constexpr int kFailed = -18;
+
+enum class Shape { Circle, Ellipse };
+
+// Contour pixels of the largest region, in band coordinates. 0 when the
+// chain finds no region.
+int ContourPoints(const CQelImageData& band, const CRecipeMarker& marker, std::vector<double>& xs,
+                  std::vector<double>& ys)
+{
+    const int width = band.GetWidth();
+    const int height = band.GetHeight();
+    const unsigned char* source = band.GetImageBuffer();
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+
+    std::vector<unsigned char> first(size, 0);
+    if (!toolbox::SobelEdge(source, first.data(), width, height)) return 0;
+    if (!toolbox::Thresholding(first.data(), width, height, marker.m_CircleThreshold)) return 0;
+    std::vector<unsigned char> second(size, 0);
+    toolbox::Dilate(first.data(), second.data(), width, height);
+    toolbox::Erode(second.data(), first.data(), width, height);
+    if (!toolbox::Thinning(first.data(), width, height)) return 0;
+
+    std::vector<CPixelRegion> regions;
+    if (!toolbox::BlobAnalysis(first.data(), width, height, regions, marker.m_CircleBlobMargin) ||
+        regions.empty())
+        return 0;
+
+    const std::vector<CPoint>& points = regions.front().m_Points;
+    xs.reserve(points.size());
+    ys.reserve(points.size());
+    for (const CPoint& p : points) {
+        xs.push_back(static_cast<double>(p.x));
+        ys.push_back(static_cast<double>(p.y));
+    }
+    return 1;
+}
+
+int Measure(Shape shape, const CQelImageData& band, const CRecipeMarker& marker,
+            CResultMarker& result)
+{
+    // The toolbox works on gap-free rows; anything else is not a marker band.
+    if (!band.GetImageExist() || band.GetDepth() != QEL_DEPTH_8U || band.GetChannels() != 1 ||
+        band.GetWidthStep() != band.GetWidth() || band.GetWidth() < 3 || band.GetHeight() < 3 ||
+        band.GetImageBuffer() == nullptr)
+        return kFailed;
+
+    try {
+        std::vector<double> xs, ys;
+        if (!ContourPoints(band, marker, xs, ys)) return kFailed;
+
+        std::vector<double> c;
+        if (shape == Shape::Circle) {
+            if (CQelDataFitting::CircleFitting(xs, ys, c) < 1 || c.size() < 3) return kFailed;
+            result.m_CenterX = marker.m_RoiLeft + c[0];
+            result.m_CenterY = marker.m_RoiTop + c[1];
+            result.m_Length = c[2];
+        } else {
+            if (CQelDataFitting::EllipseFitting(xs, ys, c) < 1 || c.size() < 5) return kFailed;
+            result.m_CenterX = marker.m_RoiLeft + c[0];
+            result.m_CenterY = marker.m_RoiTop + c[1];
+            result.m_Length = c[4];
+            result.m_FirstX = result.m_FirstY = c[2];
+            result.m_SecondX = result.m_SecondY = c[3];
+        }
+        return 1;
+    } catch (const std::bad_alloc&) {
+        return kFailed;
+    }
+}
+
+}  // namespace
+
+int MeasureCircle(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result)
+{
+    return Measure(Shape::Circle, band, marker, result);
+}
+
+int MeasureEllipse(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result)
+{
+    return Measure(Shape::Ellipse, band, marker, result);
+}
+
+}  // namespace edgetriangle::edge
