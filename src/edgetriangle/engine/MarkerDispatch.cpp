@@ -1,11 +1,38 @@
+#include "edgetriangle/edge/MarkerWindow.h"
 #include "edgetriangle/engine/Engine.h"
 
-// Placeholder until marker measurement lands: nothing to measure.
 int CEdgeTriangle::MarkerProcess(CQelImageData* measured)
 {
     m_ResultTriangle.ResetResultMarker();
     if (measured == nullptr || !measured->GetImageExist()) return -2;
-    return -7;
+    if (m_RecipeTriangle.m_RecipeMarker.empty()) return -7;
+    int overall = 1;
+    for (const CRecipeMarker& marker : m_RecipeTriangle.m_RecipeMarker) {
+        CResultMarker result;
+        result.m_Status = MeasureImage(measured, &marker, result);
+        if (result.m_Status != 1) overall = -10;
+        m_ResultTriangle.m_ResultMarker.push_back(result);
+    }
+    return overall;
 }
 
-int CEdgeTriangle::MeasureImage(CQelImageData*, const CRecipeMarker*, CResultMarker&) { return -10; }
+int CEdgeTriangle::MeasureImage(CQelImageData* measured, const CRecipeMarker* marker,
+                                CResultMarker& result)
+{
+    if (measured == nullptr || marker == nullptr) return -3;
+    int width = 0;
+    CQelImageData window;
+    // A region without width or height is refused like one outside the image.
+    if (!edgetriangle::edge::MarkerWindowWidth(marker->m_RoiLeft, marker->m_RoiWidth,
+                                               marker->m_RoiHeight, width) ||
+        !measured->GetBandImage(marker->m_TypeBand, marker->m_RoiLeft, marker->m_RoiTop, width,
+                                marker->m_RoiHeight, &window))
+        return -3;
+    result.m_MeasureType = marker->m_MeasureType;
+    switch (marker->m_MeasureType) {
+    case 0: return Process_MeasureLine(window, marker, result);
+    case 1: return Process_MeasureCircle(window, marker, result);
+    case 2: return Process_MeasureEllipse(window, marker, result);
+    default: return -10;
+    }
+}
