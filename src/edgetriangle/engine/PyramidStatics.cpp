@@ -1,6 +1,17 @@
 #include "edgetriangle/engine/Engine.h"
+#include "edgetriangle/toolbox/Pyramid.h"
 
-// Placeholder until the pyramid reductions land.
-int CEdgeTriangle::ImageResizeHalf(CQelImageData*, CQelImageData*) { return 0; }
-int CEdgeTriangle::ImageResizeQuarter(CQelImageData*, CQelImageData*) { return 0; }
-int CEdgeTriangle::ImageResizeOneEighth(CQelImageData*, CQelImageData*) { return 0; }
+int CEdgeTriangle::ImageResizeHalf(CQelImageData* source, CQelImageData* destination)
+{
+    return edgetriangle::toolbox::ResizeHalf(source, destination);
+}
+
+int CEdgeTriangle::ImageResizeQuarter(CQelImageData* source, CQelImageData* destination)
+{
+    return edgetriangle::toolbox::ResizeQuarter(source, destination);
+}
+
+int CEdgeTriangle::ImageResizeOneEighth(CQelImageData* source, CQelImageData* destination)
+{
+    return edgetriangle::toolbox::ResizeOneEighth(source, destination);
+}
