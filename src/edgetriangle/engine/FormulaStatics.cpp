@@ -1,12 +1,25 @@
 #include "edgetriangle/engine/Engine.h"
+#include "edgetriangle/formula/FormulaProcessing.h"
+#include "edgetriangle/formula/ReferenceResolver.h"
 
-// Placeholder until formula evaluation lands.
 int CEdgeTriangle::FormulaProcess()
 {
-    m_ResultTriangle.ResetResultFormula();
-    if (m_ResultTriangle.m_ResultMarker.empty()) return -13;
-    return -8;
+    return edgetriangle::formula::ProcessFormulas(m_RecipeTriangle, m_ResultTriangle);
 }
 
-int CEdgeTriangle::GetResultFormulation(const CString&, CString& resolved) { resolved.clear(); return 0; }
-int CEdgeTriangle::CheckFormulationString(const CString&, CString&, CRecipeTriangle*) { return 0; }
+int CEdgeTriangle::GetResultFormulation(const CString& formulation, CString& resolved)
+{
+    return edgetriangle::formula::ResolveFormulation(formulation, m_ResultTriangle.m_ResultMarker,
+                                                     resolved);
+}
+
+int CEdgeTriangle::CheckFormulationString(const CString& formulation, CString& readable,
+                                          CRecipeTriangle* recipe)
+{
+    // A host call outside the guarded entry points: nothing may throw out.
+    try {
+        return edgetriangle::formula::CheckFormulation(formulation, readable, recipe);
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,124 @@
+#include "edgetriangle/formula/ExpressionParser.h"
+
+namespace edgetriangle::formula {
+namespace {
+
+struct Frame {
+    const CFormulaNode* node;
+    int done;          // operands evaluated so far
+    double values[3];  // their values, in evaluation order
+};
+
+bool HasRule(int code) noexcept
+{
+    switch (code) {
+    case 1: case 2: case 3: case 4: case 5: case 7: case 8:
+    case 11: case 12: case 13: case 14: case 15: case 16:
+    case 20: case 21: case 22: case 24: case 25:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double Truth(bool value) noexcept { return value ? 1.0 : 0.0; }
+
+}  // namespace
+
+int CFormulaExpression::Evaluate(double& value) const noexcept
+{
+    if (m_Root == nullptr) return -7;
+    Frame frames[kMaxTreeLevels];
+    int depth = 0;
+    auto enter = [&](const CFormulaNode* node) noexcept -> int {
+        if (node == nullptr) return -2;
+        if (depth == kMaxTreeLevels) return -1;
+        if (node->m_Code >= 0 && !HasRule(node->m_Code)) return -4;
+        if (node->m_Code == 24 &&
+            (node->m_Operands[0] == nullptr || node->m_Operands[0]->m_Code != kNodeVariable)) {
+            return -6;
+        }
+        frames[depth++] = Frame{node, 0, {0.0, 0.0, 0.0}};
+        return 0;
+    };
+    if (const int entered = enter(m_Root); entered != 0) return entered;
+
+    for (;;) {
+        Frame& frame = frames[depth - 1];
+        const CFormulaNode* node = frame.node;
+        const int code = node->m_Code;
+        const int done = frame.done;
+        const double a = frame.values[0];
+        const double b = frame.values[1];
+        int next = -1;  // the operand to evaluate next, -1 when the node is complete
+        double result = 0.0;
+        if (code == kNodeNumber) {
+            result = node->m_Number;
+        } else if (code == kNodeVariable) {
+            result = 0.0;  // variables have no storage
+        } else if (code >= 1 && code <= 3) {
+            if (done < 1) {
+                next = 0;
+            } else {
+                result = code == 1 ? Truth(a == 0.0) : code == 2 ? -a : a;
+            }
+        } else if (code == 20 || code == 21) {
+            if (done == 0) {
+                next = 0;
+            } else if (done == 1) {
+                if (code == 20 && a == 0.0) {
+                    result = 0.0;
+                } else if (code == 21 && !(a == 0.0)) {
+                    result = 1.0;
+                } else {
+                    next = 1;
+                }
+            } else {
+                result = Truth(!(b == 0.0));
+            }
+        } else if (code == 22) {
+            if (done == 0) {
+                next = 0;
+            } else if (done == 1) {
+                next = !(a == 0.0) ? 1 : 2;  // the chosen branch's value lands in values[1]
+            } else {
+                result = b;
+            }
+        } else if (done < 2) {
+            next = done;
+        } else {
+            switch (code) {
+            case 4: result = a * b; break;
+            case 5:
+                if (b == 0.0) return -5;
+                result = a / b;
+                break;
+            case 7: result = a + b; break;
+            case 8: result = a - b; break;
+            case 11: result = Truth(a < b); break;
+            case 12: result = Truth(a > b); break;
+            case 13: result = Truth(a <= b); break;
+            case 14: result = Truth(a >= b); break;
+            case 15: result = Truth(a == b); break;
+            case 16: result = Truth(!(a == b)); break;
+            case 24: result = b; break;  // nothing is stored
+            case 25: result = b; break;
+            default: return -4;
+            }
+        }
+
+        if (next >= 0) {
+            if (const int entered = enter(node->m_Operands[next]); entered != 0) return entered;
+            continue;
+        }
+        --depth;
+        if (depth == 0) {
+            value = result;
+            return 0;
+        }
+        Frame& parent = frames[depth - 1];
+        parent.values[parent.done++] = result;
+    }
+}
+
+}  // namespace edgetriangle::formula

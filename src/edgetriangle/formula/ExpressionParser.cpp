@@ -1,0 +1,292 @@
+#include "edgetriangle/formula/ExpressionParser.h"
+
+#include <cstddef>
+#include <new>
+
+namespace edgetriangle::formula {
+namespace {
+
+constexpr int kCodeUnaryMinus = 2;
+constexpr int kCodeUnaryPlus = 3;
+constexpr int kCodeDivide = 5;
+constexpr int kCodeModulo = 6;
+constexpr int kCodePlus = 7;
+constexpr int kCodeMinus = 8;
+constexpr int kCodeQuestion = 22;
+constexpr int kCodeColon = 23;
+constexpr int kCodeAssign = 24;
+
+struct OperatorText {
+    char first;
+    char second;
+    int code;
+};
+
+// Table order within each length decides, so "-" and "+" first match the
+// unary codes.
+constexpr OperatorText kTwoCharacter[] = {
+    {'<', '<', 9},  {'>', '>', 10}, {'<', '=', 13}, {'>', '=', 14},
+    {'=', '=', 15}, {'!', '=', 16}, {'&', '&', 20}, {'|', '|', 21},
+};
+constexpr OperatorText kOneCharacter[] = {
+    {'~', 0, 0},   {'!', 0, 1},   {'-', 0, 2},   {'+', 0, 3},   {'*', 0, 4},   {'/', 0, 5},
+    {'%', 0, 6},   {'<', 0, 11},  {'>', 0, 12},  {'&', 0, 17},  {'^', 0, 18},  {'|', 0, 19},
+    {'?', 0, 22},  {':', 0, 23},  {'=', 0, 24},  {',', 0, 25},
+};
+
+// -1 when no operator text starts at `position`.
+int MatchOperator(std::string_view text, std::size_t position, std::size_t& length) noexcept
+{
+    if (position + 1 < text.size()) {
+        for (const OperatorText& op : kTwoCharacter) {
+            if (text[position] == op.first && text[position + 1] == op.second) {
+                length = 2;
+                return op.code;
+            }
+        }
+    }
+    for (const OperatorText& op : kOneCharacter) {
+        if (text[position] == op.first) {
+            length = 1;
+            return op.code;
+        }
+    }
+    return -1;
+}
+
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+int LetterIndex(char c) noexcept
+{
+    if (c >= 'a' && c <= 'z') return c - 'a';
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    return -1;
+}
+
+int OperandCountOf(int code) noexcept
+{
+    if (code >= 0 && code <= 3) return 1;
+    if (code == kCodeQuestion) return 3;
+    return 2;
+}
+
+int PushNode(CParseStacks& stacks, CFormulaNode* node) noexcept
+{
+    if (node == nullptr) return -1;
+    stacks.m_Operands[stacks.m_OperandCount++] = node;
+    return 0;
+}
+
+// Replaces the operator's operands on top of the stack by its node.
+int BuildNode(CParseStacks& stacks, int code) noexcept
+{
+    const int count = OperandCountOf(code);
+    if (stacks.m_OperandCount < count) return -2;
+    CFormulaNode* node = new (std::nothrow) CFormulaNode;
+    if (node == nullptr) return -1;
+    node->m_Code = code;
+    const int first = stacks.m_OperandCount - count;
+    for (int i = 0; i < count; ++i) node->m_Operands[i] = stacks.m_Operands[first + i];
+    stacks.m_OperandCount = first;
+    stacks.m_Operands[stacks.m_OperandCount++] = node;
+    if (code == kCodeAssign && node->m_Operands[0]->m_Code != kNodeVariable) return -6;
+    if ((code == kCodeDivide || code == kCodeModulo) &&
+        node->m_Operands[1]->m_Code == kNodeNumber && node->m_Operands[1]->m_Number == 0.0) {
+        return -5;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void ReleaseTree(CFormulaNode* node) noexcept
+{
+    // Rotates the first operand above its parent until the root has none,
+    // so every node is freed once and nothing but the tree is needed:
+    // linear in the node count whatever the shape.
+    while (node != nullptr) {
+        if (CFormulaNode* child = node->m_Operands[0]) {
+            node->m_Operands[0] = child->m_Operands[2];
+            child->m_Operands[2] = node;
+            node = child;
+        } else if (node->m_Operands[1] != nullptr) {
+            node->m_Operands[0] = node->m_Operands[1];
+            node->m_Operands[1] = nullptr;
+        } else {
+            CFormulaNode* rest = node->m_Operands[2];
+            delete node;
+            node = rest;
+        }
+    }
+}
+
+int PrecedenceClass(int code) noexcept
+{
+    if (code >= 0 && code <= 3) return 0;
+    if (code >= 4 && code <= 6) return 4;
+    if (code == 7 || code == 8) return 7;
+    if (code == 9 || code == 10) return 9;
+    if (code >= 11 && code <= 14) return 11;
+    if (code == 15 || code == 16) return 15;
+    if (code == 22 || code == 23) return 22;
+    return code;  // 17..21, 24, 25 and the parenthesis and end codes
+}
+
+bool IsRightAssociative(int code) noexcept
+{
+    return (code >= 0 && code <= 3) || (code >= 22 && code <= 24);
+}
+
+int ReduceOperators(CParseStacks& stacks, int code) noexcept
+{
+    const int incoming = PrecedenceClass(code);
+    while (stacks.m_OperatorCount > 0) {
+        int top = stacks.m_Operators[stacks.m_OperatorCount - 1];
+        if (top == kCodeColon && (code == kCodeColon || incoming > PrecedenceClass(kCodeColon))) {
+            if (stacks.m_OperatorCount < 2 ||
+                stacks.m_Operators[stacks.m_OperatorCount - 2] != kCodeQuestion) {
+                return -2;
+            }
+            --stacks.m_OperatorCount;
+            top = kCodeQuestion;
+        } else {
+            const int pending = PrecedenceClass(top);
+            if (pending > incoming) return 0;
+            if (pending == incoming && IsRightAssociative(top) && IsRightAssociative(code)) return 0;
+            if (top == kCodeOpen && code == kCodeClose) {
+                --stacks.m_OperatorCount;
+                return 0;
+            }
+            // A "(" reaching this point was never closed: it becomes a node
+            // of two operands that has no evaluation rule.
+        }
+        const int built = BuildNode(stacks, top);
+        if (built != 0) return built;
+        --stacks.m_OperatorCount;
+    }
+    return code == kCodeClose ? -2 : 0;
+}
+
+CFormulaExpression::CFormulaExpression(CFormulaExpression&& other) noexcept : m_Root(other.m_Root)
+{
+    other.m_Root = nullptr;
+}
+
+CFormulaExpression& CFormulaExpression::operator=(CFormulaExpression&& other) noexcept
+{
+    if (this != &other) {
+        Clear();
+        m_Root = other.m_Root;
+        other.m_Root = nullptr;
+    }
+    return *this;
+}
+
+void CFormulaExpression::Clear() noexcept
+{
+    ReleaseTree(m_Root);
+    m_Root = nullptr;
+}
+
+int CFormulaExpression::Parse(std::string_view text) noexcept
+{
+    Clear();
+    CParseStacks stacks;
+    bool afterOperand = false;  // a leading "+" or "-" is unary
+    std::size_t i = 0;
+    int result = 0;
+    const std::size_t size = text.size();
+    while (result == 0) {
+        while (i < size && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (i >= size) break;
+        if (stacks.m_OperandCount == kMaxPendingOperands) {
+            result = -1;
+            break;
+        }
+        const char c = text[i];
+        if (IsDigit(c) || c == '.') {
+            if (afterOperand) {
+                result = -2;
+                break;
+            }
+            double value = 0.0;
+            double scale = 1.0;
+            bool fraction = false;
+            for (; i < size && (IsDigit(text[i]) || text[i] == '.'); ++i) {
+                if (text[i] == '.') {
+                    fraction = true;  // later points are passed over
+                } else if (!fraction) {
+                    value = value * 10.0 + (text[i] - '0');
+                } else {
+                    scale *= 10.0;
+                    value += (text[i] - '0') / scale;
+                }
+            }
+            CFormulaNode* node = new (std::nothrow) CFormulaNode;
+            if (node != nullptr) node->m_Number = value;
+            result = PushNode(stacks, node);
+            afterOperand = true;
+            continue;
+        }
+        if (const int letter = LetterIndex(c); letter >= 0) {
+            if (afterOperand) {
+                result = -2;
+                break;
+            }
+            while (i < size && LetterIndex(text[i]) >= 0) ++i;
+            CFormulaNode* node = new (std::nothrow) CFormulaNode;
+            if (node != nullptr) {
+                node->m_Code = kNodeVariable;
+                node->m_Variable = letter;
+            }
+            result = PushNode(stacks, node);
+            afterOperand = true;
+            continue;
+        }
+        if (c == '(') {
+            if (stacks.m_OperatorCount == kMaxPendingOperators) {
+                result = -1;
+                break;
+            }
+            stacks.m_Operators[stacks.m_OperatorCount++] = kCodeOpen;
+            afterOperand = false;
+            ++i;
+            continue;
+        }
+        if (c == ')') {
+            result = ReduceOperators(stacks, kCodeClose);
+            afterOperand = true;
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        int code = MatchOperator(text, i, length);
+        if (code < 0) {
+            result = -3;
+            break;
+        }
+        if (afterOperand && code == kCodeUnaryMinus) code = kCodeMinus;
+        if (afterOperand && code == kCodeUnaryPlus) code = kCodePlus;
+        result = ReduceOperators(stacks, code);
+        if (result != 0) break;
+        if (stacks.m_OperatorCount == kMaxPendingOperators) {
+            result = -1;
+            break;
+        }
+        stacks.m_Operators[stacks.m_OperatorCount++] = code;
+        afterOperand = false;
+        i += length;
+    }
+    if (result == 0) result = ReduceOperators(stacks, kCodeEnd);
+    if (result == 0 && stacks.m_OperandCount != 1) {
+        result = stacks.m_OperandCount == 0 ? -7 : -2;
+    }
+    if (result != 0) {
+        for (int k = 0; k < stacks.m_OperandCount; ++k) ReleaseTree(stacks.m_Operands[k]);
+        return result;
+    }
+    m_Root = stacks.m_Operands[0];
+    return 0;
+}
+
+}  // namespace edgetriangle::formula

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <string_view>
+
+// Arithmetic expressions over doubles: numbers, one-letter variables,
+// parentheses and the operators below, parsed by a two-stack
+// operator-precedence method into a tree and evaluated without recursion.
+//
+// Operator codes (table order): "~" 0, "!" 1, unary "-" 2, unary "+" 3,
+// "*" 4, "/" 5, "%" 6, "+" 7, "-" 8, "<<" 9, ">>" 10, "<" 11, ">" 12,
+// "<=" 13, ">=" 14, "==" 15, "!=" 16, "&" 17, "^" 18, "|" 19, "&&" 20,
+// "||" 21, "?" 22, ":" 23, "=" 24, "," 25; "(" 100, ")" 101, end of text 999.
+//
+// Codes of Parse and Evaluate: 0 success; -1 capacity (32 pending operands
+// or operators, a tree deeper than 31 levels, or no memory for a node);
+// -2 syntax; -3 a character that starts no token; -4 a node without an
+// evaluation rule ("~", "%", "<<", ">>", "&", "^", "|", an unclosed "(");
+// -5 division by zero; -6 "=" without a variable on its left; -7 empty
+// text or no tree.
+namespace edgetriangle::formula {
+
+constexpr int kNodeNumber = -3;
+constexpr int kNodeVariable = -2;
+constexpr int kCodeOpen = 100;
+constexpr int kCodeClose = 101;
+constexpr int kCodeEnd = 999;
+constexpr int kMaxPendingOperands = 32;
+constexpr int kMaxPendingOperators = 32;
+constexpr int kMaxTreeLevels = 31;
+
+struct CFormulaNode {
+    int m_Code = kNodeNumber;  // kNodeNumber, kNodeVariable or an operator code
+    double m_Number = 0.0;
+    int m_Variable = 0;        // 0 for a/A .. 25 for z/Z
+    CFormulaNode* m_Operands[3] = {nullptr, nullptr, nullptr};  // owned
+};
+
+// Frees a tree of any depth without recursion and without allocating.
+void ReleaseTree(CFormulaNode* root) noexcept;
+
+// The precedence class of a code; a lower class binds tighter.
+int PrecedenceClass(int code) noexcept;
+bool IsRightAssociative(int code) noexcept;
+
+// The parser's pending operands and operators.
+struct CParseStacks {
+    CFormulaNode* m_Operands[kMaxPendingOperands] = {};
+    int m_OperandCount = 0;
+    int m_Operators[kMaxPendingOperators] = {};
+    int m_OperatorCount = 0;
+};
+
+// Reduces the pending operators that bind at least as tight as the incoming
+// code; ")" also removes its "(", the end of the text empties the stack.
+// 0, or -1 (no memory), -2, -5, -6.
+int ReduceOperators(CParseStacks& stacks, int code) noexcept;
+
+class CFormulaExpression {
+public:
+    CFormulaExpression() = default;
+    CFormulaExpression(const CFormulaExpression&) = delete;
+    CFormulaExpression& operator=(const CFormulaExpression&) = delete;
+    CFormulaExpression(CFormulaExpression&& other) noexcept;
+    CFormulaExpression& operator=(CFormulaExpression&& other) noexcept;
+    ~CFormulaExpression() { Clear(); }
+
+    // Releases the current tree, then parses the whole text; on success
+    // m_Root holds the tree, on failure it stays null. A NUL byte counts as
+    // a character like any other (and starts no token, -3), so text behind
+    // it is never silently dropped.
+    int Parse(std::string_view text) noexcept;
+    // Writes the value only on success. Variables read as 0.0; "&&", "||"
+    // and "?" evaluate only the operands they need.
+    int Evaluate(double& value) const noexcept;
+    void Clear() noexcept;
+
+    CFormulaNode* m_Root = nullptr;  // owned
+};
+
+}  // namespace edgetriangle::formula

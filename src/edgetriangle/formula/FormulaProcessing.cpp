@@ -1,0 +1,35 @@
+#include "edgetriangle/formula/FormulaProcessing.h"
+
+#include "edgetriangle/formula/ExpressionParser.h"
+#include "edgetriangle/formula/ReferenceResolver.h"
+
+namespace edgetriangle::formula {
+
+int ProcessFormulas(const CRecipeTriangle& recipe, CResultTriangle& results)
+{
+    results.ResetResultFormula();
+    if (results.m_ResultMarker.empty()) return -13;
+    if (recipe.m_RecipeFormula.empty()) return -8;
+
+    constexpr int kFailed = -11;
+    CFormulaExpression expression;  // one tree at a time; each Parse releases the last
+    CString resolved;
+    results.m_ResultFormula.reserve(recipe.m_RecipeFormula.size());
+    for (const CRecipeFormula& formula : recipe.m_RecipeFormula) {
+        CResultFormula result;
+        result.m_ResultName = formula.m_ResultName;
+        double value = 0.0;
+        if (ResolveFormulation(formula.m_Formulation, results.m_ResultMarker, resolved) != 1 ||
+            expression.Parse(resolved) != 0 || expression.Evaluate(value) != 0) {
+            result.m_Status = kFailed;
+        } else {
+            result.m_Status = 1;
+            result.m_Value = value;
+        }
+        results.m_ResultFormula.push_back(result);
+    }
+    expression.Clear();
+    return 1;
+}
+
+}  // namespace edgetriangle::formula

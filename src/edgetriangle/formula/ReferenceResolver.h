@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "edgetriangle/framework/CString.h"
+#include "edgetriangle/records/RecipeTriangle.h"
+#include "edgetriangle/records/ResultMarker.h"
+
+// Marker references in formulation texts: "[%<number>_<letter>]", the
+// number counted from 1.
+namespace edgetriangle::formula {
+
+struct CMarkerReference {
+    std::size_t m_Close = 0;   // position of the closing bracket
+    std::int64_t m_Index = 0;  // marker number minus 1
+    char m_Letter = 0;         // the character right after the underscore
+};
+
+// Reads the reference whose "[" stands at `open`: 1 when a "]" follows, the
+// token holds a percent sign with an underscore after it, and the index is
+// below `markerCount`; else 0. The number converts like atoi (saturating),
+// so a number of 0 or less, or one beyond int, names no marker.
+int ReadReference(std::string_view text, std::size_t open, std::size_t markerCount,
+                  CMarkerReference& reference) noexcept;
+
+// The quantity a letter names: F, S, C (the X members for a result along X,
+// else the Y members) and L; case matters. 0 for any other letter.
+int MarkerQuantity(const CResultMarker& marker, char letter, double& value) noexcept;
+
+// Replaces every reference by its marker quantity with six decimals ("%lf");
+// a reference with another letter stays as written. 1 on success; 0 for a
+// malformed reference, one naming no marker result, or a quantity that is
+// not finite (it would enter the expression as "inf" or "nan"). On failure
+// `resolved` holds the text built up to the failing reference.
+int ResolveFormulation(const CString& formulation, const std::vector<CResultMarker>& markers,
+                       CString& resolved);
+
+// The readable form: each reference becomes "<index>_First", "_Second",
+// "_Center" or "_Length", the index counted from 0; references are checked
+// against the recipe's markers. 1 when every reference is well formed and
+// in range, else 0; a null recipe gives 0 and leaves `readable` untouched.
+int CheckFormulation(const CString& formulation, CString& readable,
+                     const CRecipeTriangle* recipe);
+
+}  // namespace edgetriangle::formula
