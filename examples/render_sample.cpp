@@ -1,0 +1,244 @@
+// Renders a synthetic part for trying the library: a textured plate with a
+// fiducial, two bright bars of known width, two holes of known diameter and
+// an elliptical slot, placed at a known offset in a larger source image; the
+// matching model image; and a recipe that measures all of it.
+//
+//   render_sample OUTDIR      writes OUTDIR/{source.png,model.png,part.recipe,truth.txt}
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <edgetriangle/EdgeTriangle.h>
+
+namespace {
+
+constexpr int kModelWidth = 320;
+constexpr int kModelHeight = 240;
+constexpr int kSourceWidth = 640;
+constexpr int kSourceHeight = 480;
+constexpr int kOffsetX = 173;  // the part's top-left in the source image
+constexpr int kOffsetY = 121;
+constexpr double kPi = 3.14159265358979323846;
+
+struct Ellipse {
+    double cx, cy, major, minor, angleDeg;  // full axis lengths
+};
+
+// The part, in the model's frame. Dimensions are the ground truth.
+constexpr double kBarLeft = 40.3, kBarRight = 72.8;          // vertical bar, width 32.5
+constexpr double kBarTop = 18.0, kBarBottom = 110.0;
+constexpr double kHBarTop = 150.6, kHBarBottom = 170.1;      // horizontal bar, height 19.5
+constexpr double kHBarLeft = 16.0, kHBarRight = 130.0;
+constexpr double kHole1X = 200.4, kHole1Y = 60.7, kHole1R = 20.25;
+constexpr double kHole2X = 270.2, kHole2Y = 110.3, kHole2R = 12.5;
+constexpr Ellipse kSlot{236.5, 184.2, 60.0, 30.0, 30.0};
+
+constexpr double kPlate = 96.0, kBright = 210.0, kDark = 28.0, kOutside = 40.0;
+
+// Smooth texture from a few fixed sinusoids: enough structure for matching.
+double Texture(double x, double y)
+{
+    return 5.0 * std::sin(x * 0.11 + y * 0.05) + 4.0 * std::sin(x * 0.031 - y * 0.13 + 1.3) +
+           3.0 * std::cos((x + y) * 0.07);
+}
+
+bool InEllipse(const Ellipse& e, double x, double y)
+{
+    const double a = e.angleDeg * kPi / 180.0;
+    const double dx = x - e.cx, dy = y - e.cy;
+    const double u = dx * std::cos(a) + dy * std::sin(a);
+    const double v = -dx * std::sin(a) + dy * std::cos(a);
+    const double ha = e.major / 2, hb = e.minor / 2;
+    return (u * u) / (ha * ha) + (v * v) / (hb * hb) <= 1.0;
+}
+
+// Grey value of the part at a point of the model frame.
+double Part(double x, double y)
+{
+    if (x < 0 || y < 0 || x >= kModelWidth || y >= kModelHeight) return kOutside;
+    auto hole = [&](double cx, double cy, double r) {
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+    };
+    if (hole(kHole1X, kHole1Y, kHole1R) || hole(kHole2X, kHole2Y, kHole2R)) return kDark;
+    if (InEllipse(kSlot, x, y)) return kDark;
+    if (x >= kBarLeft && x < kBarRight && y >= kBarTop && y < kBarBottom) return kBright;
+    if (x >= kHBarLeft && x < kHBarRight && y >= kHBarTop && y < kHBarBottom) return kBright;
+    // Fiducial: an L of two dark strokes and a bright square, top right.
+    if (x >= 284 && x < 312 && y >= 10 && y < 16) return kDark;
+    if (x >= 306 && x < 312 && y >= 10 && y < 44) return kDark;
+    if (x >= 288 && x < 300 && y >= 22 && y < 34) return kBright;
+    return kPlate + Texture(x, y);
+}
+
+// Area-sampled (8 x 8 samples per pixel), then blurred and noisy like a camera.
+std::vector<double> Render(int width, int height, int offsetX, int offsetY, unsigned seed)
+{
+    std::vector<double> image(static_cast<std::size_t>(width) * height);
+    constexpr int kSub = 8;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double sum = 0;
+            for (int sy = 0; sy < kSub; ++sy) {
+                for (int sx = 0; sx < kSub; ++sx) {
+                    // Pixel (x, y) covers [x - 0.5, x + 0.5): its centre has coordinate x.
+                    const double px = x - offsetX - 0.5 + (sx + 0.5) / kSub;
+                    const double py = y - offsetY - 0.5 + (sy + 0.5) / kSub;
+                    sum += Part(px, py);
+                }
+            }
+            image[static_cast<std::size_t>(y) * width + x] = sum / (kSub * kSub);
+        }
+    }
+    // Separable Gaussian blur, sigma 0.8 px.
+    const double sigma = 0.8;
+    std::vector<double> kernel;
+    for (int i = -3; i <= 3; ++i) kernel.push_back(std::exp(-i * i / (2 * sigma * sigma)));
+    double total = 0;
+    for (double k : kernel) total += k;
+    for (double& k : kernel) k /= total;
+    std::vector<double> pass(image.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double s = 0;
+            for (int i = -3; i <= 3; ++i) {
+                const int xx = std::min(std::max(x + i, 0), width - 1);
+                s += kernel[i + 3] * image[static_cast<std::size_t>(y) * width + xx];
+            }
+            pass[static_cast<std::size_t>(y) * width + x] = s;
+        }
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double s = 0;
+            for (int i = -3; i <= 3; ++i) {
+                const int yy = std::min(std::max(y + i, 0), height - 1);
+                s += kernel[i + 3] * pass[static_cast<std::size_t>(yy) * width + x];
+            }
+            image[static_cast<std::size_t>(y) * width + x] = s + noise(random);
+        }
+    return image;
+}
+
+bool Save(const std::vector<double>& pixels, int width, int height, const std::string& path)
+{
+    CQelImageData image;
+    if (!image.CreateImage(width, height, QEL_DEPTH_8U, 1)) return false;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.SetPixelValue(x, y, 0,
+                                static_cast<int>(std::lround(pixels[static_cast<std::size_t>(y) * width + x])));
+    return image.SaveImage(path) != 0;
+}
+
+CRecipeMarker LineMarker(int left, int top, int width, int height)
+{
+    CRecipeMarker marker;
+    marker.m_RoiLeft = left;
+    marker.m_RoiTop = top;
+    marker.m_RoiWidth = width;
+    marker.m_RoiHeight = height;
+    return marker;
+}
+
+CRecipeMarker ShapeMarker(int type, double cx, double cy, int halfSize)
+{
+    CRecipeMarker marker;
+    marker.m_MeasureType = type;
+    marker.m_CircleThreshold = 40;
+    marker.m_RoiLeft = static_cast<int>(cx) - halfSize;
+    marker.m_RoiTop = static_cast<int>(cy) - halfSize;
+    marker.m_RoiWidth = 2 * halfSize;
+    marker.m_RoiHeight = 2 * halfSize;
+    return marker;
+}
+
+CRecipeTriangle Recipe()
+{
+    CRecipeTriangle recipe;
+    CRecipeModel model;
+    model.m_TypeMethod = 1;  // pyramid: coarse search at a quarter size, refined at full size
+    model.m_LevelFirst = 3;
+    model.m_LevelSecond = 1;
+    recipe.AddRecipeModel(model);
+
+    // 1: the vertical bar's width, Gaussian sub-pixel placement, strongest edges.
+    CRecipeMarker bar = LineMarker(20, 40, 72, 40);
+    bar.m_TypeSubpixel = 2;
+    recipe.AddRecipeMarker(bar);
+    // 2: the same bar, Gaussian over the whole run, outermost edges.
+    bar.m_TypeSubpixel = 4;
+    bar.m_EdgeSearchType = 1;
+    recipe.AddRecipeMarker(bar);
+    // 3: the horizontal bar's height along Y on the Sobel gradient. There a
+    // dark-to-bright step is a falling edge, so the polarities swap.
+    CRecipeMarker hbar = LineMarker(40, 130, 60, 60);
+    hbar.m_EdgeDirection = 0;
+    hbar.m_TypePreprocess = 1;
+    hbar.m_EdgeLeft = 0;
+    hbar.m_EdgeRight = 1;
+    hbar.m_EdgePosiThres = 20.0;
+    hbar.m_EdgeNegaThres = -20.0;
+    hbar.m_EdgeSearchType = 2;
+    recipe.AddRecipeMarker(hbar);
+    // 4, 5: the holes; 6: the slot.
+    recipe.AddRecipeMarker(ShapeMarker(1, kHole1X, kHole1Y, 30));
+    recipe.AddRecipeMarker(ShapeMarker(1, kHole2X, kHole2Y, 22));
+    recipe.AddRecipeMarker(ShapeMarker(2, kSlot.cx, kSlot.cy, 44));
+
+    auto formula = [&](const char* name, const char* text) {
+        CRecipeFormula f;
+        f.m_ResultName = name;
+        f.m_Formulation = text;
+        recipe.AddRecipeFormula(f);
+    };
+    formula("BarWidth", "[%1_L]");
+    formula("BarWidthMean", "([%1_L]+[%2_L])/2");
+    formula("HoleDistanceY", "[%5_C]-[%4_C]");
+    formula("HoleDiameter", "2*[%4_L]");
+    formula("BarInTolerance", "[%1_L] > 32.3 && [%1_L] < 32.7 ? 1 : 0");
+    return recipe;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: render_sample OUTDIR\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const auto model = Render(kModelWidth, kModelHeight, 0, 0, 7);
+    // The source: the part at a known offset in a larger, darker scene.
+    const auto source = Render(kSourceWidth, kSourceHeight, kOffsetX, kOffsetY, 11);
+    if (!Save(model, kModelWidth, kModelHeight, dir + "/model.png") ||
+        !Save(source, kSourceWidth, kSourceHeight, dir + "/source.png")) {
+        std::fprintf(stderr, "render_sample: cannot write images to %s\n", dir.c_str());
+        return 1;
+    }
+    if (!Recipe().WriteRecipe(dir + "/part.recipe")) {
+        std::fprintf(stderr, "render_sample: cannot write %s/part.recipe\n", dir.c_str());
+        return 1;
+    }
+    const std::string truthPath = dir + "/truth.txt";
+    std::FILE* truth = std::fopen(truthPath.c_str(), "w");
+    if (truth == nullptr) return 1;
+    std::fprintf(truth,
+                 "model top-left in source: %d %d\n"
+                 "marker 1, 2: bar edges x %.3f and %.3f, width %.3f\n"
+                 "marker 3: bar edges y %.3f and %.3f, height %.3f\n"
+                 "marker 4: hole centre %.3f %.3f radius %.3f\n"
+                 "marker 5: hole centre %.3f %.3f radius %.3f\n"
+                 "marker 6: slot centre %.3f %.3f axes %.3f %.3f angle %.3f\n"
+                 "HoleDistanceY %.3f\n",
+                 kOffsetX, kOffsetY, kBarLeft, kBarRight, kBarRight - kBarLeft, kHBarTop,
+                 kHBarBottom, kHBarBottom - kHBarTop, kHole1X, kHole1Y, kHole1R, kHole2X, kHole2Y,
+                 kHole2R, kSlot.cx, kSlot.cy, kSlot.major, kSlot.minor, kSlot.angleDeg,
+                 kHole2Y - kHole1Y);
+    std::fclose(truth);
+    return 0;
+}

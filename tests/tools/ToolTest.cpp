@@ -1,0 +1,236 @@
+// The edgetriangle command, run as a user runs it: a subprocess on the
+// rendered sample and on broken inputs.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include <edgetriangle/EdgeTriangle.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class Tool : public ::testing::Test {
+protected:
+    static fs::path dir;
+
+    static void SetUpTestSuite()
+    {
+        const char* tmp = std::getenv("EDGETRIANGLE_TEST_TMP");
+        dir = fs::path(tmp ? tmp : "/tmp") / "tool-sample";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string command = std::string(EDGETRIANGLE_RENDER_SAMPLE) + " " + dir.string();
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    static Outcome Exec(const std::string& arguments)
+    {
+        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+        const std::string command = std::string(EDGETRIANGLE_TOOL) + " " + arguments + " >" + out.string() +
+                                    " 2>" + err.string();
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+    }
+
+    static std::string Sample(const std::string& name) { return (dir / name).string(); }
+    static std::string InspectArgs()
+    {
+        return "inspect --recipe " + Sample("part.recipe") + " --model " + Sample("model.png") +
+               " --source " + Sample("source.png");
+    }
+};
+
+fs::path Tool::dir;
+
+TEST_F(Tool, InspectsTheSampleInEveryFormat)
+{
+    const Outcome table = Exec(InspectArgs());
+    EXPECT_EQ(table.exitCode, 0) << table.out << table.err;
+    EXPECT_NE(table.out.find("1 success"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("BarWidth"), std::string::npos);
+
+    const Outcome json = Exec(InspectArgs() + " --format json");
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["code"], 1);
+    EXPECT_TRUE(j["ok"].get<bool>());
+    EXPECT_EQ(j["model_origin"]["x"], 173);
+    EXPECT_EQ(j["model_origin"]["y"], 121);
+    ASSERT_EQ(j["markers"].size(), 6u);
+    // The bar is 32.5 px wide; both frames differ by the model's top-left.
+    const auto& bar = j["markers"][0];
+    EXPECT_EQ(bar["status_text"], "measured");
+    EXPECT_NEAR(bar["length"].get<double>(), 32.5, 0.1);
+    EXPECT_DOUBLE_EQ(bar["source_frame"]["center"]["x"].get<double>() -
+                         bar["model_frame"]["center"]["x"].get<double>(),
+                     173.0);
+    EXPECT_EQ(j["formulas"][0]["name"], "BarWidth");
+
+    const Outcome csv = Exec(InspectArgs() + " --format csv");
+    ASSERT_EQ(csv.exitCode, 0);
+    std::istringstream lines(csv.out);
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_EQ(header.rfind("source,record,index,", 0), 0u);
+    int rows = 0;
+    for (std::string line; std::getline(lines, line);) ++rows;
+    EXPECT_EQ(rows, 1 + 1 + 6 + 5);  // run, model, markers, formulas
+}
+
+TEST_F(Tool, ReportsFailuresAndBadInput)
+{
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::string error;  // must appear on stderr
+    };
+    const Case cases[] = {
+        {"inspect --recipe " + Sample("missing.recipe") + " --model " + Sample("model.png") + " --source " +
+             Sample("source.png"),
+         2, "missing.recipe: cannot read the recipe: no such file"},
+        {"inspect --recipe " + Sample("part.recipe") + " --model " + Sample("truth.txt") + " --source " +
+             Sample("source.png"),
+         2, "truth.txt: cannot read the model image"},
+        {"inspect --recipe " + Sample("part.recipe") + " --model " + Sample("model.png") + " --source " +
+             Sample("nothing.png"),
+         2, "nothing.png"},
+        {InspectArgs() + " --format xml", 2, "format"},
+        {"frobnicate", 2, ""},
+        {"check --recipe " + Sample("part.recipe") + " '[%7_L]'", 1, "names no marker"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Exec(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << c.arguments << "\n" << run.err;
+    }
+
+    // A source where the part is absent: it runs, and says what failed.
+    CQelImageData blank(200, 150, QEL_DEPTH_8U, 1);
+    ASSERT_TRUE(blank.SaveImage(Sample("blank.png")));
+    const Outcome run = Exec("inspect --recipe " + Sample("part.recipe") + " --model " + Sample("model.png") +
+                         " --source " + Sample("blank.png"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("first model not found"), std::string::npos) << run.out;
+}
+
+TEST_F(Tool, OverlayShowsModelAndMarkers)
+{
+    const Outcome run = Exec(InspectArgs() + " --overlay " + Sample("overlay.png"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    CQelImageData overlay;
+    ASSERT_TRUE(overlay.LoadImageA(Sample("overlay.png")));
+    ASSERT_EQ(overlay.GetChannels(), 3);
+    auto rgb = [&](int x, int y) {
+        std::array<int, 3> c{};
+        for (int k = 0; k < 3; ++k) overlay.GetPixelValue(x, y, k, c[static_cast<std::size_t>(k)]);
+        return c;
+    };
+    // The model rectangle is drawn one pixel outside the found part.
+    EXPECT_EQ(rgb(173 + 100, 121 - 1), (std::array<int, 3>{0, 200, 255}));
+    // Marker 4's region (a measured hole) is framed in green.
+    CRecipeTriangle recipe(Sample("part.recipe"));
+    const CRecipeMarker& hole = recipe.m_RecipeMarker[3];
+    EXPECT_EQ(rgb(173 + hole.m_RoiLeft - 1, 121 + hole.m_RoiTop + 5), (std::array<int, 3>{40, 230, 70}));
+}
+
+TEST_F(Tool, InspectsFoldersInParallelInInputOrder)
+{
+    const fs::path shots = dir / "shots";
+    fs::create_directories(shots);
+    for (int i = 0; i < 5; ++i) fs::copy_file(dir / "source.png", shots / ("shot" + std::to_string(i) + ".png"),
+                                              fs::copy_options::overwrite_existing);
+    const Outcome run = Exec("inspect --recipe " + Sample("part.recipe") + " --model " + Sample("model.png") +
+                         " --source " + shots.string() + " --format json --jobs 3");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::istringstream lines(run.out);
+    int index = 0;
+    for (std::string line; std::getline(lines, line); ++index) {
+        const nlohmann::json j = nlohmann::json::parse(line);
+        EXPECT_EQ(fs::path(j["source"].get<std::string>()).filename(), "shot" + std::to_string(index) + ".png");
+        EXPECT_EQ(j["code"], 1);
+    }
+    EXPECT_EQ(index, 5);
+}
+
+TEST_F(Tool, LintFindsWhatTheFormatLetsPass)
+{
+    std::ofstream(dir / "bad.recipe") << "MODEL_COUNT=1\n"
+                                         "MARKER_COUNT=1\n"
+                                         "FORMULA_COUNT=1\n"
+                                         "MODEL_SCORE_STOP_00=0.9\n"
+                                         "MODEL_TYPE_BAND_00 =3\n"
+                                         "just a line\n"
+                                         "MARKER_ROI_LEFT_00=300\n"
+                                         "MARKER_ROI_TOP_00=10\n"
+                                         "MARKER_ROI_WIDTH_00=40\n"
+                                         "MARKER_ROI_HEIGHT_00=20\n"
+                                         "MARKER_ROI_LEFT_00=5\n"
+                                         "FORMULA_FORMULATION_00=[%2_L]*2\n";
+    const Outcome run = Exec("lint --recipe " + Sample("bad.recipe") + " --model " + Sample("model.png"));
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string expected[] = {
+        ":4: unknown key MODEL_SCORE_STOP_00: it is ignored (nearest known key: MODEL_SOCRE_STOP_00",
+        ":5: blank around the key 'MODEL_TYPE_BAND_00 '",
+        ":6: no '=' on this line",
+        ":11: duplicate key MARKER_ROI_LEFT_00: the first one, at line 7, wins",
+        "MODEL_LEVEL_FIRST_00 is missing: it reads as 4, while a model made in memory has 2",
+        "MARKER_CIRCLE_THRESHOLD_00 is missing: it reads as 20",
+        ":7: marker 1: region 300,10 40x20 (window 44 columns wide",
+        ":12: formula 1 (): a reference is malformed or names no marker",
+    };
+    for (const std::string& finding : expected)
+        EXPECT_NE(run.out.find(finding), std::string::npos) << finding << "\n" << run.out;
+
+    const Outcome clean = Exec("lint --recipe " + Sample("part.recipe") + " --model " + Sample("model.png"));
+    EXPECT_EQ(clean.exitCode, 0) << clean.out;
+}
+
+TEST_F(Tool, ProfileAndCheckAndRecipes)
+{
+    const Outcome profile = Exec("profile --recipe " + Sample("part.recipe") + " --image " + Sample("model.png") +
+                             " --marker 1 --plot " + Sample("profile.png"));
+    EXPECT_EQ(profile.exitCode, 0) << profile.err;
+    EXPECT_NE(profile.out.find("<- first"), std::string::npos) << profile.out;
+    CQelImageData plot;
+    EXPECT_TRUE(plot.LoadImageA(Sample("profile.png")));
+
+    const Outcome check = Exec("check --recipe " + Sample("part.recipe") + " '([%1_S]-[%2_F])*0.5'");
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_EQ(check.out, "(0_Second-1_First)*0.5\n");
+
+    std::ofstream(dir / "RecipeTriangle.ini") << "RECIPE_COUNT=1\nRECIPE_NAME_00=sample\n"
+                                                 "RECIPE_RECIPE_FILE_00=part.recipe\n"
+                                                 "RECIPE_MODEL_FILE_00=model.png\n";
+    setenv("EDGETRIANGLE_RECIPE_DIR", dir.c_str(), 1);  // inherited by the subprocess
+    const Outcome listed = Exec("recipes " + Sample("RecipeTriangle.ini"));
+    unsetenv("EDGETRIANGLE_RECIPE_DIR");
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("sample"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("      1       6        5"), std::string::npos) << listed.out;
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace edgetriangle::tool {
+
+struct InspectOptions {
+    std::string recipe;
+    std::string model;
+    std::vector<std::string> sources;  // images or folders of images
+    std::string format = "table";
+    std::string overlay;               // one source: the file; several: a folder
+    unsigned jobs = 0;                 // 0: all cores
+};
+
+int RunInspect(const InspectOptions& options);
+int RunCheck(const std::string& recipe, const std::string& formulation);
+int RunRecipes(const std::string& list);
+
+// Why a file cannot be read, for one-line errors.
+std::string FileProblem(const std::string& path);
+
+}  // namespace edgetriangle::tool

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "Inspection.h"
+
+namespace edgetriangle::tool {
+
+// Draws one inspection on its source image: the found model rectangle,
+// every marker's region (green measured, red failed) with its number and
+// value or failure, the chosen edges and measured line of line markers, and
+// the fitted circles and ellipses. False when the picture cannot be written.
+bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
+                 const Inspection& inspection, const std::string& path);
+
+}  // namespace edgetriangle::tool

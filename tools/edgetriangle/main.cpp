@@ -1,0 +1,92 @@
+// edgetriangle: run inspections, check recipes and look at profiles from
+// the shell.
+
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "Commands.h"
+#include "Lint.h"
+#include "ProfileCommand.h"
+
+using namespace edgetriangle::tool;
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"edgetriangle: sub-pixel measurement for optical inspection"};
+    app.set_version_flag("--version", std::string("edgetriangle ") + EDGETRIANGLE_VERSION);
+    app.require_subcommand(1);
+    app.footer("Run 'edgetriangle SUBCOMMAND --help' for a subcommand's options and an example.");
+
+    InspectOptions inspect;
+    CLI::App* inspectCommand = app.add_subcommand(
+        "inspect", "Locate the model in each source image, measure the markers, evaluate the formulas");
+    inspectCommand->add_option("--recipe", inspect.recipe, "Recipe file (key=value lines)")->required();
+    inspectCommand->add_option("--model", inspect.model, "Model image (PGM/PPM, PNG, BMP)")->required();
+    inspectCommand->add_option("--source", inspect.sources, "Source image or folder of images; repeatable")
+        ->required();
+    inspectCommand->add_option("--format", inspect.format, "Output: table, json (one object per line) or csv")
+        ->check(CLI::IsMember({"table", "json", "csv"}));
+    inspectCommand->add_option("--overlay", inspect.overlay,
+                               "PNG to draw the results on; a folder when there are several sources");
+    inspectCommand->add_option("--jobs", inspect.jobs, "Parallel inspections (default: all cores)");
+    inspectCommand->footer(
+        "Example:\n  edgetriangle inspect --recipe part.recipe --model model.png --source part.png "
+        "--overlay overlay.png\n  edgetriangle inspect --recipe part.recipe --model model.png --source "
+        "shots/ --format csv\nExit code: 0 all records succeeded, 1 something failed, 2 bad usage or "
+        "unreadable input.\nMarker positions are printed in the model image's frame and in the source "
+        "image's frame.");
+
+    LintOptions lint;
+    CLI::App* lintCommand =
+        app.add_subcommand("lint", "Report what the recipe format lets pass silently, with line numbers");
+    lintCommand->add_option("--recipe", lint.recipe, "Recipe file")->required();
+    lintCommand->add_option("--model", lint.model, "Model image: also check that every marker region fits");
+    lintCommand->footer("Example:\n  edgetriangle lint --recipe part.recipe --model model.png\nExit code: 0 "
+                        "clean, 1 findings, 2 unreadable input.");
+
+    std::string profileRecipe, profileImage, profilePlot;
+    int profileMarker = 0;
+    CLI::App* profileCommand =
+        app.add_subcommand("profile", "Print the profiles and edges of one line marker on an image");
+    profileCommand->add_option("--recipe", profileRecipe, "Recipe file")->required();
+    profileCommand->add_option("--image", profileImage, "Image in the model's frame (e.g. the model image)")
+        ->required();
+    profileCommand->add_option("--marker", profileMarker, "Marker number, from 1")->required();
+    profileCommand->add_option("--plot", profilePlot, "PNG to draw both profiles, thresholds and edges on");
+    profileCommand->footer("Example:\n  edgetriangle profile --recipe part.recipe --image model.png --marker 1 "
+                           "--plot profile.png");
+
+    std::string checkRecipe, checkFormulation;
+    CLI::App* checkCommand =
+        app.add_subcommand("check", "Show a formulation in readable form and check its references");
+    checkCommand->add_option("--recipe", checkRecipe, "Recipe file")->required();
+    checkCommand->add_option("formulation", checkFormulation, "Formulation, e.g. ([%1_S]-[%1_F])*0.5")
+        ->required();
+    checkCommand->footer("Example:\n  edgetriangle check --recipe part.recipe '([%1_S]-[%2_F])*0.5'\nExit code: "
+                         "0 every reference names a marker, 1 otherwise.");
+
+    std::string list;
+    CLI::App* recipesCommand = app.add_subcommand("recipes", "List the recipes of a station's recipe list");
+    recipesCommand->add_option("list", list, "Recipe list file (e.g. RecipeTriangle.ini)")->required();
+    recipesCommand->footer("Example:\n  EDGETRIANGLE_RECIPE_DIR=/srv/recipes edgetriangle recipes "
+                           "/srv/recipes/RecipeTriangle.ini");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return 2;
+    }
+
+    if (*inspectCommand) return RunInspect(inspect);
+    if (*lintCommand) return RunLint(lint, std::cout);
+    if (*profileCommand) return RunProfile(profileRecipe, profileImage, profileMarker, profilePlot, std::cout);
+    if (*checkCommand) return RunCheck(checkRecipe, checkFormulation);
+    if (*recipesCommand) return RunRecipes(list);
+    return 2;
+}
