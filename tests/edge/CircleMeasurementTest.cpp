@@ -82,20 +82,24 @@ void ExpectUntouched(const CResultMarker& r)
 
 }  // namespace
 
-// The contour is the thinned ridge of the Sobel strength, two to three
-// pixels wide around the true edge; thinning from the N, S, W, E sides in
-// that order keeps one side of an even-width ridge, which shifts the
-// contour by a fraction of a pixel. Hence half a pixel on the centre and on
-// the radius.
+// The contour is the thinned ridge of the Sobel strength, two or three
+// pixels wide around the true edge. Thinning peels north, south, west, east
+// in that order, so of a two-pixel-wide ridge it keeps the lower or right
+// pixel on both sides of the shape: the centre moves right and down by up
+// to half a pixel (about 0.4 px in x at the default threshold), while the
+// radius barely changes. Hence 0.75 px on centres, 0.3 px on the radius.
+constexpr double kCentreTol = 0.75;
+constexpr double kRadiusTol = 0.3;
+
 TEST(CircleMeasurement, DiscOfRadius20)
 {
     const CQelImageData band = Draw(84, 80, {{41.3, 38.6, 20, 20, 0}});
     const CResultMarker before = Sentinel();
     CResultMarker r = before;
     ASSERT_EQ(edge::MeasureCircle(band, Marker(100, 200), r), 1);
-    EXPECT_NEAR(r.m_CenterX, 141.3, 0.5);
-    EXPECT_NEAR(r.m_CenterY, 238.6, 0.5);
-    EXPECT_NEAR(r.m_Length, 20.0, 0.5);
+    EXPECT_NEAR(r.m_CenterX, 141.3, kCentreTol);
+    EXPECT_NEAR(r.m_CenterY, 238.6, kCentreTol);
+    EXPECT_NEAR(r.m_Length, 20.0, kRadiusTol);
     // Fields the circle does not write.
     EXPECT_EQ(r.m_Status, before.m_Status);
     EXPECT_EQ(r.m_Direction, before.m_Direction);
@@ -108,9 +112,9 @@ TEST(CircleMeasurement, LargerOfTwoContoursIsFitted)
     const CQelImageData band = Draw(120, 64, {{25, 30, 8, 8, 0}, {80, 32, 20, 20, 0}});
     CResultMarker r;
     ASSERT_EQ(edge::MeasureCircle(band, Marker(0, 0), r), 1);
-    EXPECT_NEAR(r.m_CenterX, 80, 0.5);
-    EXPECT_NEAR(r.m_CenterY, 32, 0.5);
-    EXPECT_NEAR(r.m_Length, 20, 0.5);
+    EXPECT_NEAR(r.m_CenterX, 80, kCentreTol);
+    EXPECT_NEAR(r.m_CenterY, 32, kCentreTol);
+    EXPECT_NEAR(r.m_Length, 20, kRadiusTol);
 }
 
 TEST(CircleMeasurement, EllipseCarriesEqualXAndYMembers)
@@ -121,8 +125,8 @@ TEST(CircleMeasurement, EllipseCarriesEqualXAndYMembers)
     ASSERT_EQ(edge::MeasureEllipse(band, Marker(3, 4), r), 1);
     EXPECT_EQ(r.m_FirstX, r.m_FirstY);
     EXPECT_EQ(r.m_SecondX, r.m_SecondY);
-    EXPECT_NEAR(r.m_CenterX, 53.4, 0.5);
-    EXPECT_NEAR(r.m_CenterY, 44.2, 0.5);
+    EXPECT_NEAR(r.m_CenterX, 53.4, kCentreTol);
+    EXPECT_NEAR(r.m_CenterY, 44.2, kCentreTol);
     EXPECT_NEAR(r.m_FirstX, 60, 1.0);
     EXPECT_NEAR(r.m_SecondX, 30, 1.0);
     EXPECT_NEAR(r.m_Length, 30, 2.0);

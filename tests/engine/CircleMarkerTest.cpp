@@ -42,8 +42,9 @@ CRecipeMarker Marker(int type, int left, int top, int width, int height)
 
 }  // namespace
 
-// Half a pixel: the contour is a thinned Sobel ridge that sits up to about
-// half a pixel to one side of the true edge.
+// The contour is a thinned Sobel ridge; thinning keeps one side of an
+// even-width ridge, which moves the centre by up to half a pixel (right and
+// down) and leaves the radius nearly unchanged: 0.75 px and 0.3 px.
 TEST(CircleMarker, CircleAndEllipseInMeasuredImageFrame)
 {
     CEdgeTriangle engine;
@@ -53,9 +54,9 @@ TEST(CircleMarker, CircleAndEllipseInMeasuredImageFrame)
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->m_Status, 1);
     EXPECT_EQ(r->m_MeasureType, 1);
-    EXPECT_NEAR(r->m_CenterX, 120.3, 0.5);
-    EXPECT_NEAR(r->m_CenterY, 80.6, 0.5);
-    EXPECT_NEAR(r->m_Length, 20, 0.5);
+    EXPECT_NEAR(r->m_CenterX, 120.3, 0.75);
+    EXPECT_NEAR(r->m_CenterY, 80.6, 0.75);
+    EXPECT_NEAR(r->m_Length, 20, 0.3);
     EXPECT_EQ(r->m_Direction, 0);
     EXPECT_EQ(r->m_FirstX, 0.0);
     EXPECT_EQ(r->m_SecondY, 0.0);
@@ -66,8 +67,8 @@ TEST(CircleMarker, CircleAndEllipseInMeasuredImageFrame)
     r = engine.GetResultTriangle()->GetResultMarker(0u);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->m_MeasureType, 2);
-    EXPECT_NEAR(r->m_CenterX, 100.4, 0.5);
-    EXPECT_NEAR(r->m_CenterY, 75.2, 0.5);
+    EXPECT_NEAR(r->m_CenterX, 100.4, 0.75);
+    EXPECT_NEAR(r->m_CenterY, 75.2, 0.75);
     EXPECT_NEAR(r->m_Length, 45, 2.0);
     EXPECT_NEAR(r->m_FirstX, 60, 1.0);
     EXPECT_NEAR(r->m_SecondX, 30, 1.0);
