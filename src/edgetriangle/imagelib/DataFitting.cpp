@@ -1,8 +1,99 @@
 #include "edgetriangle/imagelib/DataFitting.h"
 
-// Placeholder until the fits land.
-int CQelDataFitting::PolynomialFitting(const std::vector<double>&, const std::vector<double>&, std::vector<double>&, int) { return 0; }
-int CQelDataFitting::GaussianFitting(const std::vector<double>&, const std::vector<double>&, std::vector<double>&) { return 0; }
-int CQelDataFitting::IRLS_GaussianFitting(const std::vector<double>&, const std::vector<double>&, std::vector<double>&, int, double, double) { return 0; }
-int CQelDataFitting::CircleFitting(const std::vector<double>&, const std::vector<double>&, std::vector<double>&) { return 0; }
-int CQelDataFitting::EllipseFitting(const std::vector<double>&, const std::vector<double>&, std::vector<double>&) { return 0; }
+#include <cmath>
+#include <new>
+
+#include "edgetriangle/imagelib/FitDetail.h"
+
+namespace fit = edgetriangle::imagelib::detail;
+
+namespace {
+
+bool ValidSamples(const std::vector<double>& x, const std::vector<double>& y, std::size_t minimum) noexcept {
+    if (x.size() != y.size() || x.size() < minimum) {
+        return false;
+    }
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Builds the new coefficients first so that c stays as it was if that fails.
+int Store(const double* values, std::size_t count, std::vector<double>& c) {
+    std::vector<double> result(values, values + count);
+    c.swap(result);
+    return 1;
+}
+
+}  // namespace
+
+int CQelDataFitting::PolynomialFitting(const std::vector<double>& x, const std::vector<double>& y,
+                                       std::vector<double>& c, int degree) {
+    std::array<double, 3> coefficients;
+    if ((degree != 1 && degree != 2) || !ValidSamples(x, y, static_cast<std::size_t>(degree) + 1) ||
+        !fit::FitPolynomial(x, y, degree, coefficients)) {
+        return 0;
+    }
+    try {
+        return Store(coefficients.data(), static_cast<std::size_t>(degree) + 1, c);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int CQelDataFitting::GaussianFitting(const std::vector<double>& x, const std::vector<double>& y,
+                                     std::vector<double>& c) {
+    try {
+        fit::Gaussian g;
+        if (!ValidSamples(x, y, 3) || !fit::FitGaussian(x, y, g)) {
+            return 0;
+        }
+        const double values[3] = {g.height, g.centre, g.sigma};
+        return Store(values, 3, c);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int CQelDataFitting::IRLS_GaussianFitting(const std::vector<double>& x, const std::vector<double>& y,
+                                          std::vector<double>& c, int iterations, double k, double tol) {
+    try {
+        fit::Gaussian g;
+        if (!ValidSamples(x, y, 3) || !fit::FitGaussianReweighted(x, y, iterations, k, tol, g)) {
+            return 0;
+        }
+        const double values[3] = {g.height, g.centre, g.sigma};
+        return Store(values, 3, c);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int CQelDataFitting::CircleFitting(const std::vector<double>& x, const std::vector<double>& y,
+                                   std::vector<double>& c) {
+    std::array<double, 3> circle;
+    if (!ValidSamples(x, y, 3) || !fit::FitCircle(x, y, circle)) {
+        return 0;
+    }
+    try {
+        return Store(circle.data(), circle.size(), c);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int CQelDataFitting::EllipseFitting(const std::vector<double>& x, const std::vector<double>& y,
+                                    std::vector<double>& c) {
+    std::array<double, 5> ellipse;
+    if (!ValidSamples(x, y, 5) || !fit::FitEllipse(x, y, ellipse)) {
+        return 0;
+    }
+    try {
+        return Store(ellipse.data(), ellipse.size(), c);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
