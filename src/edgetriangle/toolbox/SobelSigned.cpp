@@ -7,9 +7,13 @@ namespace edgetriangle::toolbox {
 
 namespace {
 
-detail::SobelSignedKernel PickKernel() noexcept
+detail::SobelSignedKernel PickSobelSigned() noexcept
 {
+#if defined(__x86_64__)
+    return detail::HasAvx2() ? detail::SobelSignedAvx2 : detail::SobelSignedSse2;
+#else
     return detail::SobelSignedScalar;
+#endif
 }
 
 }  // namespace
@@ -29,8 +33,10 @@ int SobelSigned(const CQelImageData* source, CQelImageData* target)
 
     const std::ptrdiff_t inStride = source->GetWidthStep();
     const std::ptrdiff_t outStride = target->GetWidthStep();
-    static const detail::SobelSignedKernel kernel = PickKernel();
-    kernel(in, inStride, out, outStride, width, height);
+    if (width >= 3 && height >= 3) {
+        static const detail::SobelSignedKernel kernel = PickSobelSigned();
+        kernel(in, inStride, out, outStride, width, height);
+    }
     for (int y = 0; y < height; ++y) {
         unsigned char* row = out + y * outStride;
         detail::StoreSample16(row, 0);
