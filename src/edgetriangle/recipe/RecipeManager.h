@@ -55,6 +55,8 @@ public:
     // read are dropped), 0 when it cannot be read (manager unchanged).
     int ReadRecipeInfo(const CString& listPath);
     // Writes every recipe file, then the list file. 1 when all of them were
-    // written; 0 otherwise, and the old list file then stays.
+    // written; 0 otherwise, and the old list file then stays. A list whose
+    // texts cannot be stored (line feed, carriage return, NUL) or that holds
+    // more than 100000 entries writes no file at all.
     int WriteRecipeInfo(const CString& listPath) const;
 };

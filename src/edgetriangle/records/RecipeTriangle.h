@@ -26,8 +26,9 @@ public:
     // Recipe file (key=value lines). Read: 1 when the file was read, 0 when
     // it cannot be (the recipe is emptied first in both cases, and a count
     // above 100000 fails the read). Write: 1 when the file was replaced
-    // completely; 0 when it could not be, or when a text holds a line feed,
-    // carriage return or NUL; the old file then stays as it was.
+    // completely; 0 when it could not be, when a text holds a line feed,
+    // carriage return or NUL, or when a list is longer than 100000 (it could
+    // not be read back); the old file then stays as it was.
     int ReadRecipe(const CString& path);
     int WriteRecipe(const CString& path) const;
 
