@@ -6,13 +6,18 @@ namespace edgetriangle::edge {
 
 // Width of a marker's band window: the next multiple of 4 strictly above
 // the region's width (100 -> 104, 104 -> 108), so its rows need no padding.
-// false for a region without width or height, and when the window's width
-// or right end would not fit in an int.
-constexpr bool MarkerWindowWidth(int left, int width, int height, int& windowWidth) noexcept
+// The window may reach up to 4 columns past the image's right edge; the
+// region itself must lie inside the image. false for a region without
+// width or height, one not inside the image, or a window whose width or
+// right end would not fit in an int.
+constexpr bool MarkerWindowWidth(int left, int top, int width, int height, int imageWidth,
+                                 int imageHeight, int& windowWidth) noexcept
 {
-    if (width <= 0 || height <= 0) return false;
-    const std::int64_t wide = static_cast<std::int64_t>(width) - width % 4 + 4;
-    if (wide > INT32_MAX || static_cast<std::int64_t>(left) + wide > INT32_MAX) return false;
+    if (width <= 0 || height <= 0 || left < 0 || top < 0) return false;
+    if (std::int64_t{left} + width > imageWidth || std::int64_t{top} + height > imageHeight)
+        return false;
+    const std::int64_t wide = std::int64_t{width} - width % 4 + 4;
+    if (wide > INT32_MAX || std::int64_t{left} + wide > INT32_MAX) return false;
     windowWidth = static_cast<int>(wide);
     return true;
 }

@@ -22,9 +22,13 @@ int CEdgeTriangle::MeasureImage(CQelImageData* measured, const CRecipeMarker* ma
     if (measured == nullptr || marker == nullptr) return -3;
     int width = 0;
     CQelImageData window;
-    // A region without width or height is refused like one outside the image.
-    if (!edgetriangle::edge::MarkerWindowWidth(marker->m_RoiLeft, marker->m_RoiWidth,
-                                               marker->m_RoiHeight, width) ||
+    // A region that is empty or reaches outside the image is refused before
+    // the window is cut: the window's extra columns may pass the right edge,
+    // the region may not.
+    if (!edgetriangle::edge::MarkerWindowWidth(marker->m_RoiLeft, marker->m_RoiTop,
+                                               marker->m_RoiWidth, marker->m_RoiHeight,
+                                               measured->GetWidth(), measured->GetHeight(),
+                                               width) ||
         !measured->GetBandImage(marker->m_TypeBand, marker->m_RoiLeft, marker->m_RoiTop, width,
                                 marker->m_RoiHeight, &window))
         return -3;
