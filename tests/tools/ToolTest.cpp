@@ -199,7 +199,7 @@ TEST_F(Tool, LintFindsWhatTheFormatLetsPass)
         ":11: duplicate key MARKER_ROI_LEFT_00: the first one, at line 7, wins",
         "MODEL_LEVEL_FIRST_00 is missing: it reads as 4, while a model made in memory has 2",
         "MARKER_CIRCLE_THRESHOLD_00 is missing: it reads as 20",
-        ":7: marker 1: region 300,10 40x20 (window 44 columns wide",
+        ":7: marker 1: region 300,10 40x20 is empty or not inside the model image 320x240",
         ":12: formula 1 (): a reference is malformed or names no marker",
     };
     for (const std::string& finding : expected)

@@ -233,9 +233,13 @@ int RunLint(const LintOptions& options, std::ostream& out)
                                        std::to_string(m.m_RoiWidth) + "x" + std::to_string(m.m_RoiHeight);
             int windowWidth = 0;
             CQelImageData window;
-            if (!edge::MarkerWindowWidth(m.m_RoiLeft, m.m_RoiWidth, m.m_RoiHeight, windowWidth)) {
+            if (!edge::MarkerWindowWidth(m.m_RoiLeft, m.m_RoiTop, m.m_RoiWidth, m.m_RoiHeight,
+                                         model.GetWidth(), model.GetHeight(), windowWidth)) {
                 findings.push_back({line, "marker " + std::to_string(i + 1) + ": region " + region +
-                                              " has no valid size: the marker will fail with -3"});
+                                              " is empty or not inside the model image " +
+                                              std::to_string(model.GetWidth()) + "x" +
+                                              std::to_string(model.GetHeight()) +
+                                              ": the marker will fail with -3"});
             } else if (!model.GetBandImage(m.m_TypeBand, m.m_RoiLeft, m.m_RoiTop, windowWidth, m.m_RoiHeight,
                                            &window)) {
                 findings.push_back({line, "marker " + std::to_string(i + 1) + ": region " + region + " (window " +

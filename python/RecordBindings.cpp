@@ -1,0 +1,334 @@
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <edgetriangle/EdgeTriangle.h>
+
+#include "Bindings.h"
+
+namespace edgetriangle::python {
+namespace {
+
+// The fields of a record, registered once for attribute access, repr and
+// to_dict alike.
+template <class T>
+class Record {
+public:
+    Record(py::module_& m, const char* name, const char* doc)
+        : m_Class(m, name, doc), m_Fields(std::make_shared<Fields>())
+    {
+        m_Class.def(py::init<>());
+        m_Class.def(py::init<const T&>(), py::arg("other"));
+    }
+
+    template <class V>
+    Record& Field(const char* name, V T::*member)
+    {
+        m_Class.def_readwrite(name, member);
+        m_Fields->emplace_back(name, [member](const T& t) { return py::cast(t.*member); });
+        return *this;
+    }
+
+    // A list member: read as a Python list (a copy), assigned as a whole.
+    template <class E>
+    Record& List(const char* name, std::vector<E> T::*member)
+    {
+        m_Class.def_property(
+            name, [member](const T& t) { return t.*member; },
+            [member](T& t, const std::vector<E>& v) { t.*member = v; });
+        m_Fields->emplace_back(name, [member](const T& t) {
+            py::list items;
+            for (const E& e : t.*member) items.append(py::cast(e).attr("to_dict")());
+            return py::object(items);
+        });
+        return *this;
+    }
+
+    py::class_<T>& Finish(const char* pythonName)
+    {
+        auto fields = m_Fields;
+        m_Class.def("to_dict", [fields](const T& t) {
+            py::dict d;
+            for (const auto& [name, get] : *fields) d[name] = get(t);
+            return d;
+        });
+        m_Class.def("__repr__", [fields, pythonName](const T& t) {
+            std::string text = std::string(pythonName) + "(";
+            bool first = true;
+            for (const auto& [name, get] : *fields) {
+                text += (first ? "" : ", ") + std::string(name) + "=" + std::string(py::repr(get(t)));
+                first = false;
+            }
+            return text + ")";
+        });
+        m_Class.def("__copy__", [](const T& t) { return T(t); });
+        m_Class.def("__deepcopy__", [](const T& t, py::dict) { return T(t); });
+        return m_Class;
+    }
+
+private:
+    using Fields = std::vector<std::pair<const char*, std::function<py::object(const T&)>>>;
+    py::class_<T> m_Class;
+    std::shared_ptr<Fields> m_Fields;
+};
+
+template <class T>
+py::class_<T>& WithReset(py::class_<T>& c)
+{
+    return c.def("Reset", &T::Reset);
+}
+
+}  // namespace
+
+void BindRecords(py::module_& m)
+{
+    {
+        Record<CRecipeModel> r(m, "RecipeModel", "One template-matching model.");
+        r.Field("m_TypeBand", &CRecipeModel::m_TypeBand)
+            .Field("m_TypeData", &CRecipeModel::m_TypeData)
+            .Field("m_TypeMethod", &CRecipeModel::m_TypeMethod)
+            .Field("m_ScoreThres", &CRecipeModel::m_ScoreThres)
+            .Field("m_ScoreStop", &CRecipeModel::m_ScoreStop)
+            .Field("m_Reserved", &CRecipeModel::m_Reserved)
+            .Field("m_LevelFirst", &CRecipeModel::m_LevelFirst)
+            .Field("m_LevelSecond", &CRecipeModel::m_LevelSecond)
+            .Field("m_LevelRange", &CRecipeModel::m_LevelRange);
+        WithReset(r.Finish("RecipeModel"));
+    }
+    {
+        Record<CRecipeMarker> r(m, "RecipeMarker", "One measurement in a rectangular region of interest.");
+        r.Field("m_TypeBand", &CRecipeMarker::m_TypeBand)
+            .Field("m_TypeSubpixel", &CRecipeMarker::m_TypeSubpixel)
+            .Field("m_TypePreprocess", &CRecipeMarker::m_TypePreprocess)
+            .Field("m_MeasureType", &CRecipeMarker::m_MeasureType)
+            .Field("m_EdgeLeft", &CRecipeMarker::m_EdgeLeft)
+            .Field("m_EdgeRight", &CRecipeMarker::m_EdgeRight)
+            .Field("m_EdgeKernelSize", &CRecipeMarker::m_EdgeKernelSize)
+            .Field("m_EdgeKernelSigma", &CRecipeMarker::m_EdgeKernelSigma)
+            .Field("m_EdgeAngle", &CRecipeMarker::m_EdgeAngle)
+            .Field("m_EdgeThreshold", &CRecipeMarker::m_EdgeThreshold)
+            .Field("m_EdgePosiThres", &CRecipeMarker::m_EdgePosiThres)
+            .Field("m_EdgeNegaThres", &CRecipeMarker::m_EdgeNegaThres)
+            .Field("m_EdgeDirection", &CRecipeMarker::m_EdgeDirection)
+            .Field("m_EdgeSearchType", &CRecipeMarker::m_EdgeSearchType)
+            .Field("m_Iteration", &CRecipeMarker::m_Iteration)
+            .Field("m_Length", &CRecipeMarker::m_Length)
+            .Field("m_LengthVariation", &CRecipeMarker::m_LengthVariation)
+            .Field("m_CircleThreshold", &CRecipeMarker::m_CircleThreshold)
+            .Field("m_CircleBlobMargin", &CRecipeMarker::m_CircleBlobMargin)
+            .Field("m_RoiLeft", &CRecipeMarker::m_RoiLeft)
+            .Field("m_RoiTop", &CRecipeMarker::m_RoiTop)
+            .Field("m_RoiWidth", &CRecipeMarker::m_RoiWidth)
+            .Field("m_RoiHeight", &CRecipeMarker::m_RoiHeight);
+        WithReset(r.Finish("RecipeMarker"));
+    }
+    {
+        Record<CResultModel> r(m, "ResultModel", "Outcome of one model, in pixels of the source image.");
+        r.Field("m_Status", &CResultModel::m_Status)
+            .Field("m_Score", &CResultModel::m_Score)
+            .Field("m_CenterX", &CResultModel::m_CenterX)
+            .Field("m_CenterY", &CResultModel::m_CenterY)
+            .Field("m_Left", &CResultModel::m_Left)
+            .Field("m_Top", &CResultModel::m_Top)
+            .Field("m_Right", &CResultModel::m_Right)
+            .Field("m_Bottom", &CResultModel::m_Bottom);
+        WithReset(r.Finish("ResultModel"))
+            .def("GetWidth", &CResultModel::GetWidth)
+            .def("GetHeight", &CResultModel::GetHeight);
+    }
+    {
+        Record<CResultMarker> r(m, "ResultMarker", "Outcome of one marker, in pixels of the measured image.");
+        r.Field("m_Status", &CResultMarker::m_Status)
+            .Field("m_MeasureType", &CResultMarker::m_MeasureType)
+            .Field("m_Direction", &CResultMarker::m_Direction)
+            .Field("m_Reserved", &CResultMarker::m_Reserved)
+            .Field("m_CenterX", &CResultMarker::m_CenterX)
+            .Field("m_CenterY", &CResultMarker::m_CenterY)
+            .Field("m_Length", &CResultMarker::m_Length)
+            .Field("m_FirstX", &CResultMarker::m_FirstX)
+            .Field("m_FirstY", &CResultMarker::m_FirstY)
+            .Field("m_SecondX", &CResultMarker::m_SecondX)
+            .Field("m_SecondY", &CResultMarker::m_SecondY);
+        WithReset(r.Finish("ResultMarker"));
+    }
+    {
+        Record<CFormulaItem> r(m, "FormulaItem", "One operand of a formula's item form.");
+        r.Field("m_ValueType", &CFormulaItem::m_ValueType)
+            .Field("m_Operator", &CFormulaItem::m_Operator)
+            .Field("m_Value", &CFormulaItem::m_Value)
+            .Field("m_MarkerIndex", &CFormulaItem::m_MarkerIndex);
+        WithReset(r.Finish("FormulaItem"));
+    }
+    {
+        Record<CRecipeFormula> r(m, "RecipeFormula", "One formula: result name, formulation, item form.");
+        r.Field("m_ResultName", &CRecipeFormula::m_ResultName)
+            .Field("m_Formulation", &CRecipeFormula::m_Formulation)
+            .List("m_Items", &CRecipeFormula::m_Items);
+        WithReset(r.Finish("RecipeFormula"))
+            .def(py::init([](const std::string& name, const std::string& formulation) {
+                     CRecipeFormula f;
+                     f.m_ResultName = name;
+                     f.m_Formulation = formulation;
+                     return f;
+                 }),
+                 py::arg("name"), py::arg("formulation"))
+            .def("GetItemCount", &CRecipeFormula::GetItemCount)
+            .def("SetItemCount", &CRecipeFormula::SetItemCount, py::arg("count"))
+            .def(
+                "GetItem",
+                [](const CRecipeFormula& f, int index) -> py::object {
+                    const CFormulaItem* item = f.GetItem(index);
+                    return item ? py::cast(*item) : py::none();
+                },
+                py::arg("index"))
+            .def("SetItem", &CRecipeFormula::SetItem, py::arg("index"), py::arg("item"))
+            .def("AddItem", &CRecipeFormula::AddItem, py::arg("item"))
+            .def("CalculateFormula", &CRecipeFormula::CalculateFormula)
+            .def_static("GetRecipeFormula", &CRecipeFormula::GetRecipeFormula, py::arg("text"), py::arg("formula"))
+            .def_static("SetFormulaString", &CRecipeFormula::SetFormulaString, py::arg("formula"));
+    }
+    {
+        Record<CResultFormula> r(m, "ResultFormula", "Outcome of one formula.");
+        r.Field("m_Status", &CResultFormula::m_Status)
+            .Field("m_ResultName", &CResultFormula::m_ResultName)
+            .Field("m_Value", &CResultFormula::m_Value);
+        WithReset(r.Finish("ResultFormula"));
+    }
+    {
+        Record<CEdgeResult> r(m, "EdgeResult", "One edge on a profile; positions in samples.");
+        r.Field("m_Selected", &CEdgeResult::m_Selected)
+            .Field("m_Index", &CEdgeResult::m_Index)
+            .Field("m_Polarity", &CEdgeResult::m_Polarity)
+            .Field("m_PeakIndex", &CEdgeResult::m_PeakIndex)
+            .Field("m_PeakValue", &CEdgeResult::m_PeakValue)
+            .Field("m_FirstIndex", &CEdgeResult::m_FirstIndex)
+            .Field("m_LastIndex", &CEdgeResult::m_LastIndex)
+            .Field("m_Position", &CEdgeResult::m_Position)
+            .Field("m_Strength", &CEdgeResult::m_Strength);
+        WithReset(r.Finish("EdgeResult"));
+    }
+    {
+        Record<CLineData> r(m, "LineData", "A line segment.");
+        r.Field("m_FirstX", &CLineData::m_FirstX)
+            .Field("m_FirstY", &CLineData::m_FirstY)
+            .Field("m_SecondX", &CLineData::m_SecondX)
+            .Field("m_SecondY", &CLineData::m_SecondY)
+            .Field("m_Length", &CLineData::m_Length);
+        r.Finish("LineData").def(py::init<double, double, double, double, double>(), py::arg("first_x"),
+                                 py::arg("first_y"), py::arg("second_x"), py::arg("second_y"),
+                                 py::arg("unused") = 0.0);
+    }
+    {
+        Record<CCircleData> r(m, "CircleData", "A circle.");
+        r.Field("m_CenterX", &CCircleData::m_CenterX)
+            .Field("m_CenterY", &CCircleData::m_CenterY)
+            .Field("m_Radius", &CCircleData::m_Radius);
+        r.Finish("CircleData");
+    }
+    {
+        py::class_<CPixelRegion>(m, "PixelRegion", "One 8-connected region and its pixels.")
+            .def(py::init<>())
+            .def_readwrite("m_MinX", &CPixelRegion::m_MinX)
+            .def_readwrite("m_MinY", &CPixelRegion::m_MinY)
+            .def_readwrite("m_MaxX", &CPixelRegion::m_MaxX)
+            .def_readwrite("m_MaxY", &CPixelRegion::m_MaxY)
+            .def_property_readonly(
+                "points",
+                [](const CPixelRegion& r) {
+                    py::array_t<int> points({static_cast<py::ssize_t>(r.m_Points.size()), py::ssize_t{2}});
+                    auto p = points.mutable_unchecked<2>();
+                    for (std::size_t i = 0; i < r.m_Points.size(); ++i) {
+                        p(static_cast<py::ssize_t>(i), 0) = r.m_Points[i].x;
+                        p(static_cast<py::ssize_t>(i), 1) = r.m_Points[i].y;
+                    }
+                    return points;
+                },
+                "The pixels in traversal order, an N x 2 array of (x, y).")
+            .def("GetExtent", &CPixelRegion::GetExtent)
+            .def("__len__", [](const CPixelRegion& r) { return r.m_Points.size(); })
+            .def("__repr__", [](const CPixelRegion& r) {
+                return "PixelRegion(m_MinX=" + std::to_string(r.m_MinX) + ", m_MinY=" + std::to_string(r.m_MinY) +
+                       ", m_MaxX=" + std::to_string(r.m_MaxX) + ", m_MaxY=" + std::to_string(r.m_MaxY) +
+                       ", points=" + std::to_string(r.m_Points.size()) + ")";
+            });
+    }
+    {
+        Record<CRecipeTriangle> r(m, "RecipeTriangle", "An inspection recipe: models, markers, formulas.");
+        r.List("m_RecipeModel", &CRecipeTriangle::m_RecipeModel)
+            .List("m_RecipeMarker", &CRecipeTriangle::m_RecipeMarker)
+            .List("m_RecipeFormula", &CRecipeTriangle::m_RecipeFormula);
+        auto& c = WithReset(r.Finish("RecipeTriangle"));
+        c.def_static(
+             "load",
+             [](const std::string& path) {
+                 CRecipeTriangle recipe;
+                 if (!recipe.ReadRecipe(path))
+                     throw py::value_error("RecipeTriangle.load: cannot read " + path +
+                                           " (missing, unreadable, or a count above 100000)");
+                 return recipe;
+             },
+             py::arg("path"))
+            .def(
+                "save",
+                [](const CRecipeTriangle& recipe, const std::string& path) {
+                    if (!recipe.WriteRecipe(path))
+                        throw py::value_error("RecipeTriangle.save: cannot write " + path +
+                                              " (unwritable, or a text holding a line break or NUL)");
+                },
+                py::arg("path"))
+            .def("ReadRecipe", &CRecipeTriangle::ReadRecipe, py::arg("path"))
+            .def("WriteRecipe", &CRecipeTriangle::WriteRecipe, py::arg("path"))
+            .def("GetRecipeModelCount", &CRecipeTriangle::GetRecipeModelCount)
+            .def("GetRecipeMarkerCount", &CRecipeTriangle::GetRecipeMarkerCount)
+            .def("GetRecipeFormulaCount", &CRecipeTriangle::GetRecipeFormulaCount)
+            .def("AddRecipeModel", &CRecipeTriangle::AddRecipeModel, py::arg("model"))
+            .def("AddRecipeMarker", &CRecipeTriangle::AddRecipeMarker, py::arg("marker"))
+            .def("AddRecipeFormula", &CRecipeTriangle::AddRecipeFormula, py::arg("formula"))
+            .def("DelRecipeModel", &CRecipeTriangle::DelRecipeModel, py::arg("index"))
+            .def("DelRecipeMarker", &CRecipeTriangle::DelRecipeMarker, py::arg("index"))
+            .def("DelRecipeFormula", &CRecipeTriangle::DelRecipeFormula, py::arg("index"))
+            .def("ResetRecipeModel", &CRecipeTriangle::ResetRecipeModel)
+            .def("ResetRecipeMarker", &CRecipeTriangle::ResetRecipeMarker)
+            .def("ResetRecipeFormula", &CRecipeTriangle::ResetRecipeFormula);
+    }
+    {
+        Record<CResultTriangle> r(m, "ResultTriangle", "Results of one run; entry i belongs to recipe entry i.");
+        r.List("m_ResultModel", &CResultTriangle::m_ResultModel)
+            .List("m_ResultMarker", &CResultTriangle::m_ResultMarker)
+            .List("m_ResultFormula", &CResultTriangle::m_ResultFormula);
+        WithReset(r.Finish("ResultTriangle"))
+            .def("GetResultModelCount", &CResultTriangle::GetResultModelCount)
+            .def("GetResultMarkerCount", &CResultTriangle::GetResultMarkerCount)
+            .def("GetResultFormulaCount", &CResultTriangle::GetResultFormulaCount);
+    }
+    {
+        Record<CRecipeInfo> r(m, "RecipeInfo", "One entry of a station's recipe list.");
+        r.Field("m_RecipeName", &CRecipeInfo::m_RecipeName)
+            .Field("m_RecipeFile", &CRecipeInfo::m_RecipeFile)
+            .Field("m_ModelFile", &CRecipeInfo::m_ModelFile)
+            .Field("m_Reserved", &CRecipeInfo::m_Reserved);
+        WithReset(r.Finish("RecipeInfo"));
+    }
+    py::class_<CRecipeManager>(m, "RecipeManager",
+                               "A station's recipe list with its recipes; files lie in the recipe folder "
+                               "($EDGETRIANGLE_RECIPE_DIR).")
+        .def(py::init<>())
+        .def(py::init<const std::string&>(), py::arg("list_path"))
+        .def_property(
+            "m_RecipeInfo", [](const CRecipeManager& r) { return r.m_RecipeInfo; },
+            [](CRecipeManager& r, const std::vector<CRecipeInfo>& v) { r.m_RecipeInfo = v; })
+        .def_property(
+            "m_RecipeTriangle", [](const CRecipeManager& r) { return r.m_RecipeTriangle; },
+            [](CRecipeManager& r, const std::vector<CRecipeTriangle>& v) { r.m_RecipeTriangle = v; })
+        .def("Reset", &CRecipeManager::Reset)
+        .def("GetRecipeInfoCount", &CRecipeManager::GetRecipeInfoCount)
+        .def("GetRecipeTriangleCount", &CRecipeManager::GetRecipeTriangleCount)
+        .def("AddRecipe", &CRecipeManager::AddRecipe, py::arg("info"), py::arg("recipe"))
+        .def("DeleteRecipe", &CRecipeManager::DeleteRecipe, py::arg("index"))
+        .def("ReadRecipeInfo", &CRecipeManager::ReadRecipeInfo, py::arg("list_path"))
+        .def("WriteRecipeInfo", &CRecipeManager::WriteRecipeInfo, py::arg("list_path"));
+}
+
+}  // namespace edgetriangle::python
