@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "edgetriangle/edge/Profile.h"
@@ -61,10 +62,14 @@ TEST(Profile, BandAveragingFollowsTheDirection)
 TEST(Profile, ColumnMeansMatchAPlainSumOnRandomRasters)
 {
     std::mt19937 rng(7);
-    for (const auto [width, height] : {std::pair{1, 1}, {3, 7}, {17, 5}, {104, 100}, {600, 3}}) {
+    // Heights past 257 rows cross the narrow accumulators' blocks; the
+    // all-white raster would overflow them.
+    for (const auto [width, height, white] :
+         {std::tuple{1, 1, false}, {3, 7, false}, {17, 5, false}, {104, 100, false},
+          {600, 3, false}, {5, 1000, false}, {520, 300, true}}) {
         const int stride = width + 3;
         std::vector<unsigned char> raster(static_cast<std::size_t>(stride) * height);
-        for (auto& v : raster) v = static_cast<unsigned char>(rng());
+        for (auto& v : raster) v = white ? 255 : static_cast<unsigned char>(rng());
         std::vector<double> profile;
         ASSERT_EQ(edge::CalculateImageValue(1, raster.data(), width, height, stride, profile), 1);
         ASSERT_EQ(profile.size(), static_cast<std::size_t>(width));

@@ -12,18 +12,31 @@ namespace {
 
 // Sums are taken in integers and divided once: every partial sum is exact,
 // so the means equal the double accumulation the profile is defined by.
-// Integer lanes keep the passes vectorisable; the blocks keep int32 lanes
-// from overflowing (255 * 8421504 and 32768 * 65535 stay below 2^31).
+// Narrow integer lanes keep the passes vectorisable; the blocks keep them
+// from overflowing (255 * 257 fits in 16 bits, 32768 * 65535 in 31).
 template <class Sample>
-constexpr std::ptrdiff_t kBlock = sizeof(Sample) == 1 ? 8421504 : 65535;
+struct Lanes;
+template <>
+struct Lanes<unsigned char> {
+    using Column = std::uint16_t;
+    static constexpr std::ptrdiff_t kColumnBlock = 257;
+    static constexpr std::ptrdiff_t kRowBlock = 8421504;
+};
+template <>
+struct Lanes<short> {
+    using Column = std::int32_t;
+    static constexpr std::ptrdiff_t kColumnBlock = 65535;
+    static constexpr std::ptrdiff_t kRowBlock = 65535;
+};
 constexpr int kChunk = 512;
 
 template <class Sample>
 double SumRun(const Sample* row, std::ptrdiff_t count) noexcept
 {
+    constexpr std::ptrdiff_t block = Lanes<Sample>::kRowBlock;
     std::int64_t total = 0;
-    for (std::ptrdiff_t start = 0; start < count; start += kBlock<Sample>) {
-        const std::ptrdiff_t end = count - start < kBlock<Sample> ? count : start + kBlock<Sample>;
+    for (std::ptrdiff_t start = 0; start < count; start += block) {
+        const std::ptrdiff_t end = count - start < block ? count : start + block;
         std::int32_t part = 0;
         for (std::ptrdiff_t x = start; x < end; ++x) part += row[x];
         total += part;
@@ -35,16 +48,18 @@ double SumRun(const Sample* row, std::ptrdiff_t count) noexcept
 template <class Sample>
 void ColumnMeans(const Sample* buffer, int width, int height, std::ptrdiff_t stride, double* out)
 {
-    std::int32_t sums[kChunk];
+    using Column = typename Lanes<Sample>::Column;
+    constexpr std::ptrdiff_t block = Lanes<Sample>::kColumnBlock;
+    Column sums[kChunk];
     for (int x0 = 0; x0 < width; x0 += kChunk) {
         const int count = width - x0 < kChunk ? width - x0 : kChunk;
         for (int x = 0; x < count; ++x) out[x0 + x] = 0.0;
-        for (std::ptrdiff_t y0 = 0; y0 < height; y0 += kBlock<Sample>) {
-            const std::ptrdiff_t y1 = height - y0 < kBlock<Sample> ? height : y0 + kBlock<Sample>;
+        for (std::ptrdiff_t y0 = 0; y0 < height; y0 += block) {
+            const std::ptrdiff_t y1 = height - y0 < block ? height : y0 + block;
             for (int x = 0; x < count; ++x) sums[x] = 0;
             for (std::ptrdiff_t y = y0; y < y1; ++y) {
                 const Sample* row = buffer + y * stride + x0;
-                for (int x = 0; x < count; ++x) sums[x] += row[x];
+                for (int x = 0; x < count; ++x) sums[x] = static_cast<Column>(sums[x] + row[x]);
             }
             for (int x = 0; x < count; ++x) out[x0 + x] += static_cast<double>(sums[x]);
         }
