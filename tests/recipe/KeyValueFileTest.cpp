@@ -101,6 +101,25 @@ TEST(KeyValueFile, FirstOccurrenceWinsAndSetValueChangesEveryOccurrence)
     store.SetValue("C", "new");
     EXPECT_EQ(EntriesOf(store), (Entries{{"A", "9"}, {"B", "x"}, {"A", "9"}, {"A", "9"}, {"C", "new"}}));
 
+    // Enough keys to regrow the index several times, every key twice.
+    CKeyValueFile many;
+    std::string text;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 3000; ++i) {
+            text.append(1, 'K').append(std::to_string(i)).append(1, '=').append(std::to_string(i + round)).append(1, '\n');
+        }
+    }
+    many.ReadText(text);
+    for (int i = 0; i < 3000; i += 7) {
+        const std::string key = std::string(1, 'K').append(std::to_string(i));
+        ASSERT_NE(many.GetValue(key), nullptr);
+        EXPECT_EQ(*many.GetValue(key), std::to_string(i));
+    }
+    many.SetValue("K5", "x");
+    EXPECT_EQ(many.Values()[5], "x");
+    EXPECT_EQ(many.Values()[3005], "x");
+    EXPECT_EQ(many.Values()[6], "6");
+
     store.Empty();
     EXPECT_EQ(store.Count(), 0u);
     EXPECT_EQ(store.GetValue("A"), nullptr);

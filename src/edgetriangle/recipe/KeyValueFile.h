@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace edgetriangle::recipe {
@@ -45,27 +44,22 @@ public:
     static bool IsStorableText(std::string_view text) noexcept;
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept
-        {
-            return std::hash<std::string_view>{}(text);
-        }
-    };
-    // First and last entry of a key; the entries between are chained
-    // through m_Next.
-    struct Slot {
-        std::size_t first;
-        std::size_t last;
-    };
-
     void Append(std::string_view key, std::string_view value);
     void AddLine(std::string_view line);
+    // Slot of the key's first entry in m_Slots, or of the empty slot where
+    // it would go.
+    std::size_t FindSlot(std::string_view key, std::size_t hash) const noexcept;
+    void Grow();
 
     std::vector<std::string> m_Keys;
     std::vector<std::string> m_Values;
+    // Per entry: the hash of its key, and the next entry with the same key.
+    std::vector<std::size_t> m_Hashes;
     std::vector<std::size_t> m_Next;
-    std::unordered_map<std::string, Slot, Hash, std::equal_to<>> m_Index;
+    // Open addressing over the first entry of every key (entry + 1; 0 is
+    // empty); a power of two in size, never more than half full.
+    std::vector<std::size_t> m_Slots;
+    std::size_t m_Distinct = 0;
 };
 
 }  // namespace edgetriangle::recipe
