@@ -117,6 +117,11 @@ bool FitEllipse(std::span<const double> x, std::span<const double> y, std::array
     int chosen = -1;
     double chosenScore = 0.0;
     for (int k = 0; k < 3; ++k) {
+        // Real scatter data give real eigenvalues; a complex pair is rounding
+        // around a degenerate set and carries no usable vector.
+        if (solver.eigenvalues()[k].imag() != 0.0) {
+            continue;
+        }
         const Eigen::Vector3d v = solver.eigenvectors().col(k).real();
         const double norm2 = v.squaredNorm();
         if (!(norm2 > 0.0)) {
