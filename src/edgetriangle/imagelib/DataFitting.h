@@ -17,9 +17,13 @@ public:
     // Gauss-Newton.
     static int GaussianFitting(const std::vector<double>& x, const std::vector<double>& y,
                                std::vector<double>& c);
-    // The same model, Tukey-biweight reweighted (constant k on residuals
-    // scaled by their median absolute deviation), until the centre moves by
-    // less than tol or after the iterations.
+    // The same model, Tukey-biweight reweighted: k is in units of the
+    // residuals' robust standard deviation (1.4826 x their median absolute
+    // deviation, floored at 1e-12 of the peak so exact inliers keep an
+    // outlier rejected). Stops when the centre moves by less than tol, after
+    // the iterations (at most 1000), or when a round keeps fewer than 3
+    // points (with the last estimate). iterations <= 0 gives the plain fit;
+    // k <= 0 or not finite fails.
     static int IRLS_GaussianFitting(const std::vector<double>& x, const std::vector<double>& y,
                                     std::vector<double>& c, int iterations, double k, double tol);
     // Geometric least squares: c = centre x, centre y, radius. Needs 3
