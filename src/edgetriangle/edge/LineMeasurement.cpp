@@ -99,13 +99,14 @@ int MeasureLine(const CQelImageData& band, const CRecipeMarker* marker, CResultM
         second = edges[right].m_Position;
     }
 
+    // Another direction has no profile and cannot get here.
+    if (m.m_EdgeDirection != kDirectionColumns && m.m_EdgeDirection != kDirectionRows)
+        return kFirstMissing;
     const double left = m.m_RoiLeft;
     const double top = m.m_RoiTop;
     const double across = m.m_EdgeDirection == kDirectionColumns ? top + 0.5 * m.m_RoiHeight
                                                                  : left + 0.5 * m.m_RoiWidth;
     const double origin = m.m_EdgeDirection == kDirectionColumns ? left : top;
-    if (m.m_EdgeDirection != kDirectionColumns && m.m_EdgeDirection != kDirectionRows)
-        return kFirstMissing;
     const double along1 = origin + first;
     const double along2 = origin + second;
     const double centre = origin + first + 0.5 * (second - first);
