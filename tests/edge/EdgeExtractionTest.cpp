@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "edgetriangle/edge/EdgeExtraction.h"
@@ -275,4 +276,28 @@ TEST(EdgeExtraction, SelectionByStrengthPositionAndRange)
     // Strength 0 is never the strongest.
     std::vector<CEdgeResult> weak = {Edge(1, 3.0, 0.0)};
     EXPECT_EQ(edge::GetEdgeLeftPosition(weak, 1, 0, 0, 30, position), 0);
+}
+
+TEST(EdgeExtraction, RandomProfilesGiveFiniteEdgesInsideTheProfile)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> value(-50.0, 50.0);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int length = static_cast<int>(rng() % 12);
+        std::vector<double> data(length);
+        for (double& v : data) v = trial % 3 == 0 ? std::round(value(rng) / 20.0) * 20.0 : value(rng);
+        std::vector<int> types(length);
+        for (int& t : types) t = static_cast<int>(rng() % 3);
+        const int mode = static_cast<int>(rng() % 6);
+        std::vector<CEdgeResult> edges;
+        edge::CalculateEdgePosition(data, types, edges, mode, 5.0, -5.0, 10);
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            const CEdgeResult& e = edges[i];
+            EXPECT_EQ(e.m_Index, static_cast<int>(i));
+            EXPECT_TRUE(std::isfinite(e.m_Position) && std::isfinite(e.m_Strength));
+            EXPECT_GE(e.m_FirstIndex, 0);
+            EXPECT_LT(e.m_LastIndex, length);
+            EXPECT_EQ(e.m_Polarity, types[e.m_PeakIndex]);
+        }
+    }
 }
