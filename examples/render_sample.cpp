@@ -55,6 +55,17 @@ bool InEllipse(const Ellipse& e, double x, double y)
     return (u * u) / (ha * ha) + (v * v) / (hb * hb) <= 1.0;
 }
 
+// What lies around the part in the source image, in source coordinates:
+// a dim textured table with some clutter, so the search has something to reject.
+double Scene(double x, double y)
+{
+    if ((x - 70) * (x - 70) + (y - 80) * (y - 80) <= 30 * 30) return 150.0;
+    if (x >= 520 && x < 610 && y >= 380 && y < 450) return 125.0;
+    if (x >= 40 && x < 140 && y >= 380 && y < 392) return 180.0;
+    if (x >= 560 && x < 575 && y >= 40 && y < 200) return 20.0;
+    return kOutside + 0.6 * Texture(x * 1.7, y * 1.3);
+}
+
 // Grey value of the part at a point of the model frame.
 double Part(double x, double y)
 {
@@ -74,7 +85,7 @@ double Part(double x, double y)
 }
 
 // Area-sampled (8 x 8 samples per pixel), then blurred and noisy like a camera.
-std::vector<double> Render(int width, int height, int offsetX, int offsetY, unsigned seed)
+std::vector<double> Render(int width, int height, int offsetX, int offsetY, bool scene, unsigned seed)
 {
     std::vector<double> image(static_cast<std::size_t>(width) * height);
     constexpr int kSub = 8;
@@ -86,7 +97,8 @@ std::vector<double> Render(int width, int height, int offsetX, int offsetY, unsi
                     // Pixel (x, y) covers [x - 0.5, x + 0.5): its centre has coordinate x.
                     const double px = x - offsetX - 0.5 + (sx + 0.5) / kSub;
                     const double py = y - offsetY - 0.5 + (sy + 0.5) / kSub;
-                    sum += Part(px, py);
+                    const bool onPart = px >= 0 && py >= 0 && px < kModelWidth && py < kModelHeight;
+                    sum += onPart || !scene ? Part(px, py) : Scene(px + offsetX, py + offsetY);
                 }
             }
             image[static_cast<std::size_t>(y) * width + x] = sum / (kSub * kSub);
@@ -212,9 +224,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dir = argv[1];
-    const auto model = Render(kModelWidth, kModelHeight, 0, 0, 7);
+    const auto model = Render(kModelWidth, kModelHeight, 0, 0, false, 7);
     // The source: the part at a known offset in a larger, darker scene.
-    const auto source = Render(kSourceWidth, kSourceHeight, kOffsetX, kOffsetY, 11);
+    const auto source = Render(kSourceWidth, kSourceHeight, kOffsetX, kOffsetY, true, 11);
     if (!Save(model, kModelWidth, kModelHeight, dir + "/model.png") ||
         !Save(source, kSourceWidth, kSourceHeight, dir + "/source.png")) {
         std::fprintf(stderr, "render_sample: cannot write images to %s\n", dir.c_str());

@@ -1,9 +1,12 @@
 #include "edgetriangle/recipe/RecipeFile.h"
 
+#include <array>
+
 #include <exception>
 #include <string_view>
 
 #include "edgetriangle/framework/NumberText.h"
+#include "edgetriangle/recipe/RecipeKeys.h"
 
 namespace edgetriangle::recipe {
 namespace {
@@ -202,6 +205,39 @@ bool WriteRecipeFile(const std::string& path, const CRecipeTriangle& recipe)
 {
     CKeyValueFile store;
     return RecipeToStore(recipe, store) && store.Write(path);
+}
+
+namespace {
+
+template <class Record, std::size_t N>
+void Describe(const FieldKey<Record> (&fields)[N], KeyGroup group, RecipeKey*& out)
+{
+    const Record defaults;
+    for (const FieldKey<Record>& field : fields) {
+        const bool integer = field.integer != nullptr;
+        *out++ = {field.prefix, group, integer ? KeyType::Integer : KeyType::Real, field.missing,
+                  integer ? static_cast<double>(defaults.*field.integer) : defaults.*field.real};
+    }
+}
+
+}  // namespace
+
+std::span<const RecipeKey> RecipeKeys() noexcept
+{
+    constexpr std::size_t kCount = 3 + std::size(kModelKeys) + std::size(kMarkerKeys) + 2;
+    static const std::array<RecipeKey, kCount> keys = [] {
+        std::array<RecipeKey, kCount> all{};
+        RecipeKey* out = all.data();
+        *out++ = {"MODEL_COUNT", KeyGroup::Count, KeyType::Integer, 0, 0};
+        *out++ = {"MARKER_COUNT", KeyGroup::Count, KeyType::Integer, 0, 0};
+        *out++ = {"FORMULA_COUNT", KeyGroup::Count, KeyType::Integer, 0, 0};
+        Describe(kModelKeys, KeyGroup::Model, out);
+        Describe(kMarkerKeys, KeyGroup::Marker, out);
+        *out++ = {kFormulaNameKey, KeyGroup::Formula, KeyType::Text, 0, 0};
+        *out++ = {kFormulaTextKey, KeyGroup::Formula, KeyType::Text, 0, 0};
+        return all;
+    }();
+    return keys;
 }
 
 }  // namespace edgetriangle::recipe

@@ -18,7 +18,8 @@ struct RecipeKey {
     double recordDefault;  // the default of a record made in memory
 };
 
-// The 36 keys in writing order.
+// The 36 keys in writing order (the same table the recipe file is read and
+// written with).
 std::span<const RecipeKey> RecipeKeys() noexcept;
 
 }  // namespace edgetriangle::recipe
