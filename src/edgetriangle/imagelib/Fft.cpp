@@ -1,0 +1,135 @@
+#include "edgetriangle/imagelib/Fft.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace edgetriangle::imagelib::fft {
+
+namespace {
+
+// Relative work per element of a stage, for choosing padded lengths.
+double StageCost(int radix) noexcept
+{
+    switch (radix) {
+    case 4: return 1.0;
+    case 2: return 0.7;
+    case 3: return 0.9;
+    default: return 1.3;
+    }
+}
+
+// The radices of n in stage order, or false when n is not smooth.
+template <class Visit>
+bool Factor(int n, Visit&& visit)
+{
+    if (n < 1) return false;
+    while (n % 4 == 0) {
+        visit(4);
+        n /= 4;
+    }
+    if (n % 2 == 0) {
+        visit(2);
+        n /= 2;
+    }
+    while (n % 3 == 0) {
+        visit(3);
+        n /= 3;
+    }
+    while (n % 5 == 0) {
+        visit(5);
+        n /= 5;
+    }
+    return n == 1;
+}
+
+detail::StripKernel PickKernel() noexcept
+{
+#if defined(__x86_64__)
+    return detail::HasAvx2() ? detail::ForwardAvx2 : detail::ForwardSse2;
+#else
+    return detail::ForwardScalar;
+#endif
+}
+
+}  // namespace
+
+bool IsSmooth(int n) noexcept
+{
+    return Factor(n, [](int) {});
+}
+
+int SmoothLength(int n) noexcept
+{
+    if (n < 1) n = 1;
+    if (n > (1 << 30)) return 0;
+    // Every even smooth length from n up to twice its power of two is a
+    // candidate; there are few, so they are listed directly.
+    long long limit = 2;
+    while (limit < n) limit *= 2;
+    int best = 0;
+    double bestCost = 0.0;
+    for (long long p5 = 1; p5 <= limit; p5 *= 5)
+        for (long long p3 = p5; p3 <= limit; p3 *= 3)
+            for (long long m = p3; m <= limit; m *= 2) {
+                if (m < n || (m & 1) != 0) continue;
+                double cost = 0.0;
+                Factor(static_cast<int>(m), [&](int r) { cost += StageCost(r); });
+                cost *= static_cast<double>(m);
+                if (best == 0 || cost < bestCost || (cost == bestCost && m < best)) {
+                    best = static_cast<int>(m);
+                    bestCost = cost;
+                }
+            }
+    return best;
+}
+
+bool Plan::Build(int length)
+{
+    m_Length = 0;
+    m_Stages.clear();
+    std::vector<int> radices;
+    if (!Factor(length, [&](int r) { radices.push_back(r); })) return false;
+    int n = length;
+    int s = 1;
+    for (const int r : radices) {
+        Stage st;
+        st.radix = r;
+        st.n = n;
+        st.s = s;
+        const int m = n / r;
+        st.twiddleRe.resize(static_cast<std::size_t>(m) * (r - 1));
+        st.twiddleIm.resize(st.twiddleRe.size());
+        for (int p = 0; p < m; ++p)
+            for (int j = 1; j < r; ++j) {
+                // Reduced before scaling, so large lengths keep full accuracy.
+                const long long k = static_cast<long long>(j) * p % n;
+                const double angle = -2.0 * std::numbers::pi * static_cast<double>(k) / n;
+                const std::size_t at = static_cast<std::size_t>(p) * (r - 1) + (j - 1);
+                st.twiddleRe[at] = std::cos(angle);
+                st.twiddleIm[at] = std::sin(angle);
+            }
+        m_Stages.push_back(std::move(st));
+        n = m;
+        s *= r;
+    }
+    m_Length = length;
+    return true;
+}
+
+std::size_t Plan::ScratchSize() const noexcept
+{
+    return 4 * static_cast<std::size_t>(m_Length) * kStrip;
+}
+
+void Forward(const Plan& plan, double* re, double* im, std::ptrdiff_t stride, int strips,
+             double* scratch) noexcept
+{
+    static const detail::StripKernel kernel = PickKernel();
+    kernel(plan, re, im, stride, strips, scratch);
+}
+
+#if defined(__x86_64__)
+bool detail::HasAvx2() noexcept { return __builtin_cpu_supports("avx2"); }
+#endif
+
+}  // namespace edgetriangle::imagelib::fft

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// Batched complex FFT in double precision for the correlation behind
+// template matching. Data are split planes (real parts and imaginary parts
+// apart); a transform runs down the rows of a block of columns, so the
+// vector lanes go across columns and every butterfly is a plain
+// element-wise operation on rows.
+namespace edgetriangle::imagelib::fft {
+
+// Columns are transformed in strips of this many; callers size their
+// planes to whole strips.
+constexpr int kStrip = 8;
+
+struct Stage {
+    int radix = 0;
+    int n = 0;  // sub-transform length on entry
+    int s = 0;  // element stride of the sub-transforms on entry
+    // w^(j p) for p in [0, n / radix), j in [1, radix), at p * (radix - 1) + j - 1.
+    std::vector<double> twiddleRe;
+    std::vector<double> twiddleIm;
+};
+
+// Stockham decomposition of one length into radix 4, 2, 3 and 5 stages.
+class Plan {
+public:
+    // false (plan empty) unless length >= 1 has no prime factor above 5.
+    bool Build(int length);
+    int Length() const noexcept { return m_Length; }
+    const std::vector<Stage>& Stages() const noexcept { return m_Stages; }
+    // Doubles of scratch that Forward needs.
+    std::size_t ScratchSize() const noexcept;
+
+private:
+    int m_Length = 0;
+    std::vector<Stage> m_Stages;
+};
+
+// Unnormalised forward DFT (exponent -2 pi i jk / n) of every column in
+// [0, strips * kStrip): element k of a column lies k * stride doubles below
+// its first one in both planes. The inverse is the forward transform with
+// the planes swapped.
+void Forward(const Plan& plan, double* re, double* im, std::ptrdiff_t stride, int strips,
+             double* scratch) noexcept;
+
+// True when n >= 1 has no prime factor above 5.
+bool IsSmooth(int n) noexcept;
+// The cheapest even smooth length of at least n (n >= 1), or 0 above 2^30.
+int SmoothLength(int n) noexcept;
+
+namespace detail {
+
+using StripKernel = void (*)(const Plan& plan, double* re, double* im, std::ptrdiff_t stride,
+                             int strips, double* scratch) noexcept;
+
+void ForwardScalar(const Plan&, double*, double*, std::ptrdiff_t, int, double*) noexcept;
+#if defined(__x86_64__)
+void ForwardSse2(const Plan&, double*, double*, std::ptrdiff_t, int, double*) noexcept;
+void ForwardAvx2(const Plan&, double*, double*, std::ptrdiff_t, int, double*) noexcept;
+bool HasAvx2() noexcept;
+#endif
+
+}  // namespace detail
+
+}  // namespace edgetriangle::imagelib::fft

@@ -1,0 +1,280 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#include "edgetriangle/imagelib/Fft.h"
+
+// The Stockham stages, written once over a vector of Lanes doubles and
+// compiled by each kernel file with its own instruction set. Everything
+// here has internal linkage, so the linker never mixes copies compiled
+// for different processors.
+namespace edgetriangle::imagelib::fft::detail {
+namespace {
+
+typedef double Double2 __attribute__((vector_size(16)));
+typedef double Double4 __attribute__((vector_size(32)));
+
+template <class T, int Lanes>
+struct VecOps {
+    using Type = T;
+    static T Load(const double* p) noexcept
+    {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static void Store(double* p, T v) noexcept { std::memcpy(p, &v, sizeof v); }
+    static T Splat(double d) noexcept
+    {
+        T v;
+        for (int k = 0; k < Lanes; ++k) v[k] = d;
+        return v;
+    }
+};
+
+template <int Lanes>
+struct Vec;
+
+template <>
+struct Vec<1> {
+    using Type = double;
+    static double Load(const double* p) noexcept { return *p; }
+    static void Store(double* p, double v) noexcept { *p = v; }
+    static double Splat(double d) noexcept { return d; }
+};
+template <>
+struct Vec<2> : VecOps<Double2, 2> {};
+template <>
+struct Vec<4> : VecOps<Double4, 4> {};
+
+// One complex row segment of kStrip lanes: real and imaginary planes.
+struct Row {
+    const double* r;
+    const double* i;
+};
+struct OutRow {
+    double* r;
+    double* i;
+};
+
+template <int L, bool Twiddled>
+inline void Butterfly2(const Row* a, const OutRow* y, const double* wr, const double* wi) noexcept
+{
+    using V = Vec<L>;
+    using T = typename V::Type;
+    const T w1r = V::Splat(wr[0]), w1i = V::Splat(wi[0]);
+    for (int l = 0; l < kStrip; l += L) {
+        const T ar = V::Load(a[0].r + l), ai = V::Load(a[0].i + l);
+        const T br = V::Load(a[1].r + l), bi = V::Load(a[1].i + l);
+        const T dr = ar - br, di = ai - bi;
+        V::Store(y[0].r + l, ar + br);
+        V::Store(y[0].i + l, ai + bi);
+        if constexpr (Twiddled) {
+            V::Store(y[1].r + l, dr * w1r - di * w1i);
+            V::Store(y[1].i + l, dr * w1i + di * w1r);
+        } else {
+            V::Store(y[1].r + l, dr);
+            V::Store(y[1].i + l, di);
+        }
+    }
+}
+
+template <int L, bool Twiddled>
+inline void Butterfly3(const Row* a, const OutRow* y, const double* wr, const double* wi) noexcept
+{
+    using V = Vec<L>;
+    using T = typename V::Type;
+    const T half = V::Splat(0.5);
+    const T k = V::Splat(0.86602540378443864676);  // sin(2 pi / 3)
+    const T w1r = V::Splat(wr[0]), w1i = V::Splat(wi[0]);
+    const T w2r = V::Splat(wr[1]), w2i = V::Splat(wi[1]);
+    for (int l = 0; l < kStrip; l += L) {
+        const T a0r = V::Load(a[0].r + l), a0i = V::Load(a[0].i + l);
+        const T a1r = V::Load(a[1].r + l), a1i = V::Load(a[1].i + l);
+        const T a2r = V::Load(a[2].r + l), a2i = V::Load(a[2].i + l);
+        const T sr = a1r + a2r, si = a1i + a2i;
+        const T dr = a1r - a2r, di = a1i - a2i;
+        const T mr = a0r - half * sr, mi = a0i - half * si;
+        const T c1r = mr + k * di, c1i = mi - k * dr;
+        const T c2r = mr - k * di, c2i = mi + k * dr;
+        V::Store(y[0].r + l, a0r + sr);
+        V::Store(y[0].i + l, a0i + si);
+        if constexpr (Twiddled) {
+            V::Store(y[1].r + l, c1r * w1r - c1i * w1i);
+            V::Store(y[1].i + l, c1r * w1i + c1i * w1r);
+            V::Store(y[2].r + l, c2r * w2r - c2i * w2i);
+            V::Store(y[2].i + l, c2r * w2i + c2i * w2r);
+        } else {
+            V::Store(y[1].r + l, c1r);
+            V::Store(y[1].i + l, c1i);
+            V::Store(y[2].r + l, c2r);
+            V::Store(y[2].i + l, c2i);
+        }
+    }
+}
+
+template <int L, bool Twiddled>
+inline void Butterfly4(const Row* a, const OutRow* y, const double* wr, const double* wi) noexcept
+{
+    using V = Vec<L>;
+    using T = typename V::Type;
+    const T w1r = V::Splat(wr[0]), w1i = V::Splat(wi[0]);
+    const T w2r = V::Splat(wr[1]), w2i = V::Splat(wi[1]);
+    const T w3r = V::Splat(wr[2]), w3i = V::Splat(wi[2]);
+    for (int l = 0; l < kStrip; l += L) {
+        const T a0r = V::Load(a[0].r + l), a0i = V::Load(a[0].i + l);
+        const T a1r = V::Load(a[1].r + l), a1i = V::Load(a[1].i + l);
+        const T a2r = V::Load(a[2].r + l), a2i = V::Load(a[2].i + l);
+        const T a3r = V::Load(a[3].r + l), a3i = V::Load(a[3].i + l);
+        const T t0r = a0r + a2r, t0i = a0i + a2i;
+        const T t1r = a0r - a2r, t1i = a0i - a2i;
+        const T t2r = a1r + a3r, t2i = a1i + a3i;
+        const T t3r = a1r - a3r, t3i = a1i - a3i;
+        const T c1r = t1r + t3i, c1i = t1i - t3r;
+        const T c2r = t0r - t2r, c2i = t0i - t2i;
+        const T c3r = t1r - t3i, c3i = t1i + t3r;
+        V::Store(y[0].r + l, t0r + t2r);
+        V::Store(y[0].i + l, t0i + t2i);
+        if constexpr (Twiddled) {
+            V::Store(y[1].r + l, c1r * w1r - c1i * w1i);
+            V::Store(y[1].i + l, c1r * w1i + c1i * w1r);
+            V::Store(y[2].r + l, c2r * w2r - c2i * w2i);
+            V::Store(y[2].i + l, c2r * w2i + c2i * w2r);
+            V::Store(y[3].r + l, c3r * w3r - c3i * w3i);
+            V::Store(y[3].i + l, c3r * w3i + c3i * w3r);
+        } else {
+            V::Store(y[1].r + l, c1r);
+            V::Store(y[1].i + l, c1i);
+            V::Store(y[2].r + l, c2r);
+            V::Store(y[2].i + l, c2i);
+            V::Store(y[3].r + l, c3r);
+            V::Store(y[3].i + l, c3i);
+        }
+    }
+}
+
+template <int L, bool Twiddled>
+inline void Butterfly5(const Row* a, const OutRow* y, const double* wr, const double* wi) noexcept
+{
+    using V = Vec<L>;
+    using T = typename V::Type;
+    const T cos1 = V::Splat(0.30901699437494742410);   // cos(2 pi / 5)
+    const T cos2 = V::Splat(-0.80901699437494742410);  // cos(4 pi / 5)
+    const T sin1 = V::Splat(0.95105651629515357212);   // sin(2 pi / 5)
+    const T sin2 = V::Splat(0.58778525229247312917);   // sin(4 pi / 5)
+    T w[4][2];
+    for (int j = 0; j < 4; ++j) {
+        w[j][0] = V::Splat(wr[j]);
+        w[j][1] = V::Splat(wi[j]);
+    }
+    for (int l = 0; l < kStrip; l += L) {
+        const T a0r = V::Load(a[0].r + l), a0i = V::Load(a[0].i + l);
+        const T a1r = V::Load(a[1].r + l), a1i = V::Load(a[1].i + l);
+        const T a2r = V::Load(a[2].r + l), a2i = V::Load(a[2].i + l);
+        const T a3r = V::Load(a[3].r + l), a3i = V::Load(a[3].i + l);
+        const T a4r = V::Load(a[4].r + l), a4i = V::Load(a[4].i + l);
+        const T s1r = a1r + a4r, s1i = a1i + a4i, d1r = a1r - a4r, d1i = a1i - a4i;
+        const T s2r = a2r + a3r, s2i = a2i + a3i, d2r = a2r - a3r, d2i = a2i - a3i;
+        const T m1r = a0r + cos1 * s1r + cos2 * s2r, m1i = a0i + cos1 * s1i + cos2 * s2i;
+        const T m2r = a0r + cos2 * s1r + cos1 * s2r, m2i = a0i + cos2 * s1i + cos1 * s2i;
+        // c1 = m1 - i e1, c4 = m1 + i e1; c2 = m2 - i e2, c3 = m2 + i e2.
+        const T e1r = sin1 * d1r + sin2 * d2r, e1i = sin1 * d1i + sin2 * d2i;
+        const T e2r = sin2 * d1r - sin1 * d2r, e2i = sin2 * d1i - sin1 * d2i;
+        T c[4][2] = {{m1r + e1i, m1i - e1r},
+                     {m2r + e2i, m2i - e2r},
+                     {m2r - e2i, m2i + e2r},
+                     {m1r - e1i, m1i + e1r}};
+        V::Store(y[0].r + l, a0r + s1r + s2r);
+        V::Store(y[0].i + l, a0i + s1i + s2i);
+        for (int j = 0; j < 4; ++j) {
+            if constexpr (Twiddled) {
+                V::Store(y[j + 1].r + l, c[j][0] * w[j][0] - c[j][1] * w[j][1]);
+                V::Store(y[j + 1].i + l, c[j][0] * w[j][1] + c[j][1] * w[j][0]);
+            } else {
+                V::Store(y[j + 1].r + l, c[j][0]);
+                V::Store(y[j + 1].i + l, c[j][1]);
+            }
+        }
+    }
+}
+
+// One stage: for every p and q, the radix-point DFT of the elements
+// q + s (p + k m) goes, twiddled by w^(j p), to element q + s (r p + j).
+template <int L, int R>
+void RunStage(const Stage& st, const double* xr, const double* xi, std::ptrdiff_t xs, double* yr,
+              double* yi, std::ptrdiff_t ys) noexcept
+{
+    const std::ptrdiff_t m = st.n / R;
+    const std::ptrdiff_t s = st.s;
+    Row a[R];
+    OutRow y[R];
+    for (std::ptrdiff_t p = 0; p < m; ++p) {
+        const double* wr = st.twiddleRe.data() + p * (R - 1);
+        const double* wi = st.twiddleIm.data() + p * (R - 1);
+        for (std::ptrdiff_t q = 0; q < s; ++q) {
+            for (int k = 0; k < R; ++k) {
+                const std::ptrdiff_t in = (q + s * (p + k * m)) * xs;
+                const std::ptrdiff_t out = (q + s * (R * p + k)) * ys;
+                a[k] = Row{xr + in, xi + in};
+                y[k] = OutRow{yr + out, yi + out};
+            }
+            if (p == 0) {
+                if constexpr (R == 2) Butterfly2<L, false>(a, y, wr, wi);
+                if constexpr (R == 3) Butterfly3<L, false>(a, y, wr, wi);
+                if constexpr (R == 4) Butterfly4<L, false>(a, y, wr, wi);
+                if constexpr (R == 5) Butterfly5<L, false>(a, y, wr, wi);
+            } else {
+                if constexpr (R == 2) Butterfly2<L, true>(a, y, wr, wi);
+                if constexpr (R == 3) Butterfly3<L, true>(a, y, wr, wi);
+                if constexpr (R == 4) Butterfly4<L, true>(a, y, wr, wi);
+                if constexpr (R == 5) Butterfly5<L, true>(a, y, wr, wi);
+            }
+        }
+    }
+}
+
+template <int L>
+void ForwardStrips(const Plan& plan, double* re, double* im, std::ptrdiff_t stride, int strips,
+                   double* scratch) noexcept
+{
+    const auto& stages = plan.Stages();
+    const std::size_t count = stages.size();
+    if (count == 0) return;
+    const std::ptrdiff_t n = plan.Length();
+    const std::ptrdiff_t plane = n * kStrip;
+    double* buffer[2][2] = {{scratch, scratch + plane}, {scratch + 2 * plane, scratch + 3 * plane}};
+    for (int strip = 0; strip < strips; ++strip) {
+        double* ar = re + static_cast<std::ptrdiff_t>(strip) * kStrip;
+        double* ai = im + static_cast<std::ptrdiff_t>(strip) * kStrip;
+        const double* xr = ar;
+        const double* xi = ai;
+        std::ptrdiff_t xs = stride;
+        for (std::size_t t = 0; t < count; ++t) {
+            // The first stage reads the columns and the last writes them back;
+            // a single stage cannot work in place, so it goes through scratch.
+            const bool last = t + 1 == count && count > 1;
+            double* yr = last ? ar : buffer[t & 1][0];
+            double* yi = last ? ai : buffer[t & 1][1];
+            const std::ptrdiff_t ys = last ? stride : kStrip;
+            switch (stages[t].radix) {
+            case 2: RunStage<L, 2>(stages[t], xr, xi, xs, yr, yi, ys); break;
+            case 3: RunStage<L, 3>(stages[t], xr, xi, xs, yr, yi, ys); break;
+            case 4: RunStage<L, 4>(stages[t], xr, xi, xs, yr, yi, ys); break;
+            default: RunStage<L, 5>(stages[t], xr, xi, xs, yr, yi, ys); break;
+            }
+            xr = yr;
+            xi = yi;
+            xs = ys;
+        }
+        if (count == 1) {
+            for (std::ptrdiff_t k = 0; k < n; ++k) {
+                std::memcpy(ar + k * stride, buffer[0][0] + k * kStrip, sizeof(double) * kStrip);
+                std::memcpy(ai + k * stride, buffer[0][1] + k * kStrip, sizeof(double) * kStrip);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace edgetriangle::imagelib::fft::detail

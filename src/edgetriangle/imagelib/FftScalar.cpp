@@ -1,0 +1,11 @@
+#include "edgetriangle/imagelib/FftKernels.h"
+
+namespace edgetriangle::imagelib::fft::detail {
+
+void ForwardScalar(const Plan& plan, double* re, double* im, std::ptrdiff_t stride, int strips,
+                   double* scratch) noexcept
+{
+    ForwardStrips<1>(plan, re, im, stride, strips, scratch);
+}
+
+}  // namespace edgetriangle::imagelib::fft::detail

@@ -1,0 +1,355 @@
+#include "edgetriangle/imagelib/MatchingNcc.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "edgetriangle/imagelib/FftCorrelation.h"
+#include "edgetriangle/imagelib/MatchingKernels.h"
+
+namespace edgetriangle::imagelib {
+
+namespace {
+
+using Wide = __int128;
+
+// Candidates settled exactly at the end of an FFT search.
+constexpr std::size_t kCandidateLimit = 64;
+// Relative cost of one transform element (per log2 of the frame size)
+// against one multiply-add of the direct search.
+constexpr double kFftCostPerElement = 12.0;
+
+const unsigned char* Row(const Raster8& r, std::int64_t y) noexcept { return r.data + y * r.stride; }
+
+struct TemplateStats {
+    std::int64_t n = 0;
+    std::int64_t sum = 0;
+    std::int64_t sumSquares = 0;
+    Wide spread = 0;  // n * sum of squares - sum^2, n^2 times the variance
+};
+
+TemplateStats Stats(const Raster8& t, detail::DotKernel dot) noexcept
+{
+    TemplateStats s;
+    s.n = std::int64_t{t.width} * t.height;
+    for (int y = 0; y < t.height; ++y) {
+        const unsigned char* row = Row(t, y);
+        for (int x = 0; x < t.width; ++x) s.sum += row[x];
+        s.sumSquares += dot(row, row, t.width);
+    }
+    s.spread = Wide{s.n} * s.sumSquares - Wide{s.sum} * s.sum;
+    return s;
+}
+
+// The score from exact sums over one patch: sum of t * s, of s and of s^2.
+double Score(const TemplateStats& t, std::int64_t cross, std::int64_t sum,
+             std::int64_t sumSquares) noexcept
+{
+    const Wide spread = Wide{t.n} * sumSquares - Wide{sum} * sum;
+    if (spread <= 0 || t.spread <= 0) return 0.0;
+    const Wide numerator = Wide{t.n} * cross - Wide{t.sum} * sum;
+    const double score = static_cast<double>(numerator) /
+                         std::sqrt(static_cast<double>(t.spread) * static_cast<double>(spread));
+    return std::clamp(score, -1.0, 1.0);
+}
+
+double ExactScore(const Raster8& search, const Raster8& templ, const TemplateStats& t, int x, int y,
+                  detail::DotKernel dot) noexcept
+{
+    std::int64_t cross = 0, sum = 0, sumSquares = 0;
+    for (int v = 0; v < templ.height; ++v) {
+        const unsigned char* s = Row(search, y + v) + x;
+        cross += dot(Row(templ, v), s, templ.width);
+        sumSquares += dot(s, s, templ.width);
+        for (int u = 0; u < templ.width; ++u) sum += s[u];
+    }
+    return Score(t, cross, sum, sumSquares);
+}
+
+// Sums of s and s^2 over every w x h window of a raster, one row of window
+// positions at a time, from running column sums.
+class BoxSums {
+public:
+    BoxSums(const Raster8& r, int w, int h)
+        : m_Raster(r), m_W(w), m_H(h), m_Sum(static_cast<std::size_t>(r.width), 0),
+          m_Squares(static_cast<std::size_t>(r.width), 0)
+    {
+        for (int v = 0; v < h; ++v) Add(v, 1);
+    }
+
+    // Window sums for x < count (count + w - 1 <= width) at the current row.
+    void Windows(std::int64_t* sum, std::int64_t* squares, int count) const noexcept
+    {
+        std::int64_t s = 0, q = 0;
+        for (int x = 0; x < m_W - 1; ++x) {
+            s += m_Sum[x];
+            q += m_Squares[x];
+        }
+        for (int x = 0; x < count; ++x) {
+            s += m_Sum[x + m_W - 1];
+            q += m_Squares[x + m_W - 1];
+            sum[x] = s;
+            squares[x] = q;
+            s -= m_Sum[x];
+            q -= m_Squares[x];
+        }
+    }
+
+    // Moves down one row; the row below the windows must exist.
+    void Advance() noexcept
+    {
+        Add(m_Top, -1);
+        Add(m_Top + m_H, 1);
+        ++m_Top;
+    }
+
+private:
+    void Add(int y, int sign) noexcept
+    {
+        const unsigned char* row = Row(m_Raster, y);
+        for (int x = 0; x < m_Raster.width; ++x) {
+            const std::int64_t v = row[x];
+            m_Sum[x] += sign * v;
+            m_Squares[x] += sign * v * v;
+        }
+    }
+
+    Raster8 m_Raster;
+    int m_W;
+    int m_H;
+    int m_Top = 0;
+    std::vector<std::int64_t> m_Sum;
+    std::vector<std::int64_t> m_Squares;
+};
+
+bool Earlier(int x0, int y0, int x1, int y1) noexcept { return y0 < y1 || (y0 == y1 && x0 < x1); }
+
+void DirectSearch(const Raster8& search, const Raster8& templ, const TemplateStats& t,
+                  detail::DotKernel dot, MatchBest& best)
+{
+    const int ox = search.width - templ.width + 1;
+    const int oy = search.height - templ.height + 1;
+    std::vector<std::int64_t> sums(static_cast<std::size_t>(ox)), squares(sums.size());
+    BoxSums box(search, templ.width, templ.height);
+    bool found = false;
+    for (int y = 0; y < oy; ++y) {
+        box.Windows(sums.data(), squares.data(), ox);
+        for (int x = 0; x < ox; ++x) {
+            double score = 0.0;
+            if (Wide{t.n} * squares[x] != Wide{sums[x]} * sums[x]) {
+                std::int64_t cross = 0;
+                for (int v = 0; v < templ.height; ++v)
+                    cross += dot(Row(templ, v), Row(search, y + v) + x, templ.width);
+                score = Score(t, cross, sums[x], squares[x]);
+            }
+            if (!found || score > best.score) {
+                best = MatchBest{x, y, score};
+                found = true;
+            }
+        }
+        if (y + 1 < oy) box.Advance();
+    }
+}
+
+// Positions whose score interval reaches the best lower bound seen so far.
+class Candidates {
+public:
+    struct Entry {
+        int x;
+        int y;
+        double upper;
+    };
+
+    double Lower() const noexcept { return m_Lower; }
+    const std::vector<Entry>& List() const noexcept { return m_List; }
+
+    void Offer(int x, int y, double lower, double upper)
+    {
+        if (upper < m_Lower) return;
+        if (lower > m_Lower) {
+            m_Lower = lower;
+            std::erase_if(m_List, [&](const Entry& e) { return e.upper < m_Lower; });
+        }
+        if (m_List.size() < kCandidateLimit) {
+            m_List.push_back(Entry{x, y, upper});
+            return;
+        }
+        // Too many near-equal positions: the earliest in raster order stay.
+        auto latest = std::max_element(m_List.begin(), m_List.end(), [](const Entry& a, const Entry& b) {
+            return Earlier(a.x, a.y, b.x, b.y);
+        });
+        if (Earlier(x, y, latest->x, latest->y)) *latest = Entry{x, y, upper};
+    }
+
+private:
+    double m_Lower = -std::numeric_limits<double>::infinity();
+    std::vector<Entry> m_List;
+};
+
+struct Frame {
+    int nx = 0;
+    int ny = 0;
+};
+
+int FrameLength(std::int64_t needed, int whole) noexcept
+{
+    return needed >= whole ? fft::SmoothLength(whole)
+                           : fft::SmoothLength(static_cast<int>(needed));
+}
+
+// The transform frame: the whole search when it is small enough, else a
+// tile of the template plus a block of positions. false when even a small
+// block would exceed the limit.
+bool PlanFrame(int width, int height, int w, int h, std::int64_t limit, Frame& frame) noexcept
+{
+    for (const std::int64_t block : {std::int64_t{1} << 30, std::int64_t{2048}, std::int64_t{1024},
+                                     std::int64_t{512}, std::int64_t{256}, std::int64_t{128},
+                                     std::int64_t{64}, std::int64_t{32}, std::int64_t{16}}) {
+        const int nx = FrameLength(w + block - 1, width);
+        const int ny = FrameLength(h + block - 1, height);
+        if (nx == 0 || ny == 0) continue;
+        if (std::int64_t{nx} * ny <= limit) {
+            frame = Frame{nx, ny};
+            return true;
+        }
+    }
+    return false;
+}
+
+void FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats& t,
+               const Frame& frame, detail::DotKernel dot, MatchBest& best)
+{
+    static const detail::ScoreRowKernel scoreRow = detail::PickScoreRow();
+    const int w = templ.width, h = templ.height;
+    const int outX = search.width - w + 1;
+    const int outY = search.height - h + 1;
+    fft::Correlator correlator;
+    correlator.Prepare(frame.nx, frame.ny);
+
+    const double mean = static_cast<double>(t.sum) / static_cast<double>(t.n);
+    std::vector<double> centred(static_cast<std::size_t>(t.n));
+    for (int v = 0; v < h; ++v)
+        for (int u = 0; u < w; ++u)
+            centred[static_cast<std::size_t>(v) * w + u] = Row(templ, v)[u] - mean;
+    correlator.SetTemplate(centred.data(), w, w, h);
+
+    // Bound on the round-off of one correlation value: the transforms'
+    // error grows with log2 of the frame times the two norms; the rounded
+    // template mean adds at most one unit in the last place per sample.
+    const double n = static_cast<double>(t.n);
+    const double templateNorm = std::sqrt(static_cast<double>(t.spread) / n);
+    const double spreadT = static_cast<double>(t.spread);
+    const double logFrame = std::log2(static_cast<double>(frame.nx) * frame.ny);
+    const double errorScale = DBL_EPSILON * (16.0 * (logFrame + 4.0) * templateNorm + 256.0 * std::sqrt(n));
+
+    const int blockX = frame.nx - w + 1;
+    const int blockY = frame.ny - h + 1;
+    const std::size_t row = static_cast<std::size_t>(blockX);
+    std::vector<std::int64_t> sums(row), squares(row);
+    std::vector<double> values(row), spreads(row), scores(row), margins(row);
+    const double factor = n / std::sqrt(spreadT);
+    // The patch spread n * sum(s^2) - sum(s)^2 fits 64 bits up to this size.
+    const bool narrow = t.n <= 11000000;
+    Candidates candidates;
+    for (int y0 = 0; y0 < outY; y0 += blockY) {
+        for (int x0 = 0; x0 < outX; x0 += blockX) {
+            const int ox = std::min(blockX, outX - x0);
+            const int oy = std::min(blockY, outY - y0);
+            const Raster8 region{Row(search, y0) + x0, search.stride, ox + w - 1, oy + h - 1};
+
+            std::int64_t total = 0, totalSquares = 0;
+            for (int y = 0; y < region.height; ++y) {
+                const unsigned char* r = Row(region, y);
+                std::int64_t rowSum = 0;
+                for (int x = 0; x < region.width; ++x) rowSum += r[x];
+                total += rowSum;
+                totalSquares += dot(r, r, region.width);
+            }
+            const std::int64_t count = std::int64_t{region.width} * region.height;
+            const std::int64_t offset = (total + count / 2) / count;
+            const std::int64_t normSquared = totalSquares - 2 * offset * total + count * offset * offset;
+            const double error = errorScale * std::sqrt(static_cast<double>(normSquared));
+
+            correlator.Correlate(region.data, region.stride, region.width, region.height,
+                                 static_cast<int>(offset), ox);
+            BoxSums box(region, w, h);
+            for (int y = 0; y < oy; ++y) {
+                box.Windows(sums.data(), squares.data(), ox);
+                correlator.Row(y, ox, values.data());
+                if (narrow) {
+                    for (int x = 0; x < ox; ++x)
+                        spreads[x] = static_cast<double>(t.n * squares[x] - sums[x] * sums[x]);
+                } else {
+                    for (int x = 0; x < ox; ++x)
+                        spreads[x] = static_cast<double>(Wide{t.n} * squares[x] - Wide{sums[x]} * sums[x]);
+                }
+                scoreRow(values.data(), spreads.data(), ox, factor, error, scores.data(), margins.data());
+                for (int x = 0; x < ox; ++x) {
+                    if (scores[x] + margins[x] < candidates.Lower()) continue;
+                    candidates.Offer(x0 + x, y0 + y, scores[x] - margins[x], scores[x] + margins[x]);
+                }
+                if (y + 1 < oy) box.Advance();
+            }
+        }
+    }
+
+    bool found = false;
+    for (const Candidates::Entry& e : candidates.List()) {
+        const double score = ExactScore(search, templ, t, e.x, e.y, dot);
+        if (!found || score > best.score ||
+            (score == best.score && Earlier(e.x, e.y, best.x, best.y))) {
+            best = MatchBest{e.x, e.y, score};
+            found = true;
+        }
+    }
+}
+
+}  // namespace
+
+bool MatchNcc(const Raster8& search, const Raster8& templ, MatchBest& best,
+              const MatchOptions& options) noexcept
+{
+    if (search.data == nullptr || templ.data == nullptr) return false;
+    if (templ.width < 1 || templ.height < 1) return false;
+    if (templ.width > search.width || templ.height > search.height) return false;
+    static const detail::DotKernel dot = detail::PickDot();
+    try {
+        const TemplateStats t = Stats(templ, dot);
+        MatchBest found;
+        if (t.spread == 0) {
+            // Every position scores 0; the first one wins.
+            best = found;
+            return true;
+        }
+        const double positions = static_cast<double>(search.width - templ.width + 1) *
+                                 (search.height - templ.height + 1);
+        Frame frame;
+        const bool fftPossible = PlanFrame(search.width, search.height, templ.width, templ.height,
+                                           options.frameLimit, frame);
+        bool useFft = fftPossible && options.strategy != MatchStrategy::Direct;
+        if (useFft && options.strategy == MatchStrategy::Automatic) {
+            const double frameElements = static_cast<double>(frame.nx) * frame.ny;
+            const double tiles = std::ceil(static_cast<double>(search.width - templ.width + 1) /
+                                           (frame.nx - templ.width + 1)) *
+                                 std::ceil(static_cast<double>(search.height - templ.height + 1) /
+                                           (frame.ny - templ.height + 1));
+            const double fftCost =
+                (tiles + 1.0) * frameElements * std::log2(frameElements) * kFftCostPerElement;
+            useFft = fftCost < positions * static_cast<double>(t.n);
+        }
+        if (useFft)
+            FftSearch(search, templ, t, frame, dot, found);
+        else
+            DirectSearch(search, templ, t, dot, found);
+        best = found;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace edgetriangle::imagelib

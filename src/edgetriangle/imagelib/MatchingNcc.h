@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Zero-mean normalised cross-correlation (the Pearson correlation of the
+// template and the image patch under it), the matching behind method 5.
+namespace edgetriangle::imagelib {
+
+// 8-bit samples, rows stride bytes apart.
+struct Raster8 {
+    const unsigned char* data = nullptr;
+    std::ptrdiff_t stride = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct MatchBest {
+    int x = 0;  // the template's top-left corner in the searched raster
+    int y = 0;
+    double score = 0.0;  // in [-1, 1]; 0 where the patch or the template is flat
+};
+
+enum class MatchStrategy {
+    Automatic,  // the cheaper of the two for the sizes at hand
+    Direct,     // exact integer sums at every position
+    Fft,        // correlation by FFT, exact sums at the best candidates
+};
+
+struct MatchOptions {
+    MatchStrategy strategy = MatchStrategy::Automatic;
+    // Most elements of one transform frame; larger searches are tiled, and
+    // a template too large for any frame is matched directly.
+    std::int64_t frameLimit = std::int64_t{1} << 21;
+};
+
+// The best position, the first in raster order among equal scores. The
+// reported score comes from exact integer sums. The FFT strategy settles
+// its candidates exactly too; only when very many positions score within
+// round-off of the best does it keep the earliest of them. false when the
+// template is empty or larger than the searched raster, or when memory
+// runs out.
+bool MatchNcc(const Raster8& search, const Raster8& templ, MatchBest& best,
+              const MatchOptions& options = MatchOptions()) noexcept;
+
+}  // namespace edgetriangle::imagelib

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "edgetriangle/imagelib/ImageProcess.h"
+#include "edgetriangle/imagelib/MatchingKernels.h"
+#include "edgetriangle/imagelib/MatchingNcc.h"
+#include "edgetriangle/imagelib/QelImageData.h"
+
+namespace il = edgetriangle::imagelib;
+
+namespace {
+
+// Smooth random texture: noise averaged over a box, so neighbouring
+// positions score close to each other, as in real parts.
+CQelImageData Texture(int width, int height, unsigned seed, int radius = 2)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> value(0, 255);
+    std::vector<int> noise(static_cast<std::size_t>(width) * height);
+    for (auto& v : noise) v = value(rng);
+    CQelImageData img(width, height, QEL_DEPTH_8U, 1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int sum = 0, count = 0;
+            for (int v = std::max(0, y - radius); v <= std::min(height - 1, y + radius); ++v)
+                for (int u = std::max(0, x - radius); u <= std::min(width - 1, x + radius); ++u) {
+                    sum += noise[static_cast<std::size_t>(v) * width + u];
+                    ++count;
+                }
+            img.SetPixelValue(x, y, 0, sum / count);
+        }
+    return img;
+}
+
+CQelImageData Cut(const CQelImageData& img, int x, int y, int w, int h)
+{
+    CQelImageData out;
+    EXPECT_EQ(img.GetSubImage(CRect(x, y, x + w, y + h), &out), 1);
+    return out;
+}
+
+il::Raster8 View(const CQelImageData& img)
+{
+    return il::Raster8{img.GetImageBuffer(), img.GetWidthStep(), img.GetWidth(), img.GetHeight()};
+}
+
+int At(const CQelImageData& img, int x, int y)
+{
+    int v = 0;
+    img.GetPixelValue(x, y, 0, v);
+    return v;
+}
+
+// Pearson correlation straight from its definition.
+double Pearson(const CQelImageData& s, const CQelImageData& t, int x, int y)
+{
+    const int w = t.GetWidth(), h = t.GetHeight();
+    long double mt = 0, ms = 0;
+    for (int v = 0; v < h; ++v)
+        for (int u = 0; u < w; ++u) {
+            mt += At(t, u, v);
+            ms += At(s, x + u, y + v);
+        }
+    mt /= w * h;
+    ms /= w * h;
+    long double st = 0, ss = 0, c = 0;
+    for (int v = 0; v < h; ++v)
+        for (int u = 0; u < w; ++u) {
+            const long double a = At(t, u, v) - mt, b = At(s, x + u, y + v) - ms;
+            st += a * a;
+            ss += b * b;
+            c += a * b;
+        }
+    if (st == 0 || ss == 0) return 0.0;
+    return static_cast<double>(c / std::sqrt(st * ss));
+}
+
+il::MatchBest Brute(const CQelImageData& s, const CQelImageData& t)
+{
+    il::MatchBest best{0, 0, -2.0};
+    for (int y = 0; y + t.GetHeight() <= s.GetHeight(); ++y)
+        for (int x = 0; x + t.GetWidth() <= s.GetWidth(); ++x) {
+            const double score = Pearson(s, t, x, y);
+            if (score > best.score) best = il::MatchBest{x, y, score};
+        }
+    return best;
+}
+
+const il::MatchStrategy kStrategies[] = {il::MatchStrategy::Direct, il::MatchStrategy::Fft};
+
+il::MatchBest Search(const CQelImageData& s, const CQelImageData& t, il::MatchStrategy strategy,
+                  std::int64_t frameLimit = std::int64_t{1} << 21)
+{
+    il::MatchBest best{-1, -1, -9.0};
+    EXPECT_TRUE(il::MatchNcc(View(s), View(t), best, il::MatchOptions{strategy, frameLimit}));
+    return best;
+}
+
+}  // namespace
+
+TEST(ImageMatching, BothStrategiesFindTheBestPearsonScore)
+{
+    struct Case {
+        int sw, sh, tw, th;
+        unsigned seed;
+    };
+    // The template is noisy and from elsewhere, so the best score is well below 1.
+    for (const Case k : {Case{40, 30, 7, 5, 1}, Case{33, 47, 12, 9, 2}, Case{61, 20, 1, 20, 3},
+                         Case{25, 25, 25, 25, 4}, Case{70, 9, 13, 3, 5}}) {
+        const CQelImageData s = Texture(k.sw, k.sh, k.seed);
+        const CQelImageData t = Texture(k.tw, k.th, k.seed + 100, 1);
+        const il::MatchBest expected = Brute(s, t);
+        for (const il::MatchStrategy strategy : kStrategies) {
+            const il::MatchBest got = Search(s, t, strategy);
+            EXPECT_EQ(got.x, expected.x) << k.sw << "x" << k.sh;
+            EXPECT_EQ(got.y, expected.y) << k.sw << "x" << k.sh;
+            EXPECT_NEAR(got.score, expected.score, 1e-12);
+        }
+    }
+}
+
+TEST(ImageMatching, FindsACutPatchAtScoreOne)
+{
+    const CQelImageData s = Texture(300, 200, 9);
+    const CQelImageData t = Cut(s, 171, 62, 41, 30);
+    for (const il::MatchStrategy strategy : kStrategies) {
+        for (const std::int64_t frame : {std::int64_t{1} << 21, std::int64_t{6000}}) {
+            const il::MatchBest got = Search(s, t, strategy, frame);
+            EXPECT_EQ(got.x, 171);
+            EXPECT_EQ(got.y, 62);
+            EXPECT_DOUBLE_EQ(got.score, 1.0);
+        }
+    }
+}
+
+TEST(ImageMatching, TiledSearchAgreesWithWholeSearch)
+{
+    const CQelImageData s = Texture(157, 111, 21);
+    const CQelImageData t = Texture(19, 14, 22, 1);
+    const il::MatchBest whole = Search(s, t, il::MatchStrategy::Direct);
+    for (const std::int64_t frame : {std::int64_t{2000}, std::int64_t{5000}, std::int64_t{20000}}) {
+        const il::MatchBest tiled = Search(s, t, il::MatchStrategy::Fft, frame);
+        EXPECT_EQ(tiled.x, whole.x) << frame;
+        EXPECT_EQ(tiled.y, whole.y) << frame;
+        EXPECT_EQ(tiled.score, whole.score) << frame;
+    }
+}
+
+TEST(ImageMatching, EqualScoresGoToTheFirstPositionInRasterOrder)
+{
+    // A 5 x 3 tile repeated: the template matches exactly at every period.
+    const CQelImageData tile = Texture(5, 3, 31, 0);
+    CQelImageData s(83, 64, QEL_DEPTH_8U, 1);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 83; ++x) s.SetPixelValue(x, y, 0, At(tile, x % 5, y % 3));
+    const CQelImageData t = Cut(s, 22, 7, 10, 6);
+    // A checkerboard scores 1 at half of all positions, far more than the
+    // candidates the FFT search settles exactly.
+    CQelImageData board(120, 90, QEL_DEPTH_8U, 1);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x) board.SetPixelValue(x, y, 0, (x + y) % 2 ? 200 : 10);
+    const CQelImageData square = Cut(board, 31, 18, 8, 8);
+    for (const il::MatchStrategy strategy : kStrategies) {
+        for (const std::int64_t frame : {std::int64_t{1} << 21, std::int64_t{3000}}) {
+            il::MatchBest got = Search(s, t, strategy, frame);
+            EXPECT_EQ(got.x, 2);
+            EXPECT_EQ(got.y, 1);
+            EXPECT_DOUBLE_EQ(got.score, 1.0);
+            got = Search(board, square, strategy, frame);
+            EXPECT_EQ(got.x, 1);
+            EXPECT_EQ(got.y, 0);
+            EXPECT_DOUBLE_EQ(got.score, 1.0);
+        }
+    }
+}
+
+TEST(ImageMatching, FlatPatchesAndTemplatesScoreZero)
+{
+    // Flat everywhere except faint single steps: tiny but exact variances
+    // that round-off must not turn into large scores.
+    CQelImageData s(90, 70, QEL_DEPTH_8U, 1);
+    s.ClearImage(120);
+    s.SetPixelValue(50, 40, 0, 121);
+    s.SetPixelValue(10, 60, 0, 119);
+    const CQelImageData t = Texture(12, 9, 41, 1);
+    const il::MatchBest expected = Brute(s, t);
+    for (const il::MatchStrategy strategy : kStrategies) {
+        const il::MatchBest got = Search(s, t, strategy);
+        EXPECT_EQ(got.x, expected.x);
+        EXPECT_EQ(got.y, expected.y);
+        EXPECT_NEAR(got.score, expected.score, 1e-12);
+    }
+
+    CQelImageData flat(6, 4, QEL_DEPTH_8U, 1);
+    flat.ClearImage(7);
+    const CQelImageData big = Texture(30, 20, 42);
+    for (const il::MatchStrategy strategy : kStrategies) {
+        const il::MatchBest got = Search(big, flat, strategy);
+        EXPECT_EQ(got.x, 0);
+        EXPECT_EQ(got.y, 0);
+        EXPECT_EQ(got.score, 0.0);
+    }
+    // A negatively correlated texture on a flat image: flat patches (0) win.
+    CQelImageData dark(40, 40, QEL_DEPTH_8U, 1);
+    dark.ClearImage(50);
+    int x = 0, y = 0;
+    double score = -5;
+    ASSERT_EQ(CQelImageProcess::ImageMatching(&dark, &flat, x, y, score, 5), 1);
+    EXPECT_EQ(score, 0.0);
+}
+
+TEST(ImageMatching, WindowPositionsAreRelativeToTheWindowAsPassed)
+{
+    const CQelImageData s0 = Texture(120, 90, 51);
+    CQelImageData s = s0;
+    CQelImageData t = Cut(s0, 80, 50, 16, 12);
+    // A weaker copy of the template elsewhere, found only inside a window around it.
+    for (int v = 0; v < 12; ++v)
+        for (int u = 0; u < 16; ++u) s.SetPixelValue(10 + u, 5 + v, 0, At(t, u, v) / 2 + 60 + (u * v) % 3);
+
+    int x = -1, y = -1;
+    double score = 0;
+    ASSERT_EQ(CQelImageProcess::ImageMatching(&s, &t, x, y, score, 5), 1);
+    EXPECT_EQ(x, 80);
+    EXPECT_EQ(y, 50);
+
+    struct Case {
+        CRect window;
+        int x, y;
+    };
+    for (const Case k : {Case{CRect(0, 0, 40, 30), 10, 5}, Case{CRect(-7, -4, 35, 25), 17, 9},
+                         Case{CRect(8, 3, 26, 17), 2, 2}, Case{CRect(70, 45, 500, 400), 10, 5},
+                         Case{CRect(INT_MIN + 1, 40, 100, 70), -1, -1}}) {
+        CRect window = k.window;
+        const CRect passed = window;
+        int ix = -1, iy = -1;
+        double is = -3, dx = -1, dy = -1, ds = -3;
+        const int ok = CQelImageProcess::ImageMatching(&s, &t, window, ix, iy, is, 5);
+        const int okd = CQelImageProcess::ImageMatching(&s, &t, window, dx, dy, ds, 5, 0);
+        EXPECT_EQ(window.left, passed.left);
+        EXPECT_EQ(window.right, passed.right);
+        if (k.x < 0) {  // the relative position does not fit an int
+            EXPECT_EQ(ok, 0);
+            EXPECT_EQ(okd, 0);
+            continue;
+        }
+        ASSERT_EQ(ok, 1);
+        ASSERT_EQ(okd, 1);
+        EXPECT_EQ(ix, k.x) << k.window.left;
+        EXPECT_EQ(iy, k.y) << k.window.top;
+        EXPECT_EQ(dx, ix);
+        EXPECT_EQ(dy, iy);
+        EXPECT_EQ(ds, is);
+    }
+}
+
+TEST(ImageMatching, FailuresLeaveEverythingUntouched)
+{
+    CQelImageData s = Texture(40, 30, 61);
+    CQelImageData t = Cut(s, 5, 5, 10, 8);
+    CQelImageData colour(40, 30, QEL_DEPTH_8U, 3);
+    CQelImageData wide(16, 8, QEL_DEPTH_16S, 1);
+    CQelImageData empty;
+    CQelImageData* sp = &s;
+    CQelImageData* tp = &t;
+    struct Case {
+        CQelImageData* search;
+        CQelImageData* templ;
+        CRect window;
+        int method;
+    };
+    const CRect all(0, 0, 40, 30);
+    for (const Case k : {Case{sp, tp, all, 4}, Case{sp, tp, all, 0}, Case{&colour, tp, all, 5},
+                         Case{sp, &colour, all, 5}, Case{&wide, tp, all, 5}, Case{nullptr, tp, all, 5},
+                         Case{sp, nullptr, all, 5}, Case{&empty, tp, all, 5}, Case{tp, sp, all, 5},
+                         Case{sp, tp, CRect(0, 0, 9, 30), 5}, Case{sp, tp, CRect(-20, 25, 30, 60), 5},
+                         Case{sp, tp, CRect(30, 20, 10, 5), 5}}) {
+        const bool windowOnly = k.window.right != 40 || k.window.left != 0;
+        CRect window = k.window;
+        int x = 123, y = 456;
+        double score = 7.5, dx = 1.5, dy = 2.5;
+        if (!windowOnly) {
+            EXPECT_EQ(CQelImageProcess::ImageMatching(k.search, k.templ, x, y, score, k.method), 0);
+            EXPECT_EQ(CQelImageProcess::ImageMatching(k.search, k.templ, dx, dy, score, k.method, 0), 0);
+        }
+        EXPECT_EQ(CQelImageProcess::ImageMatching(k.search, k.templ, window, x, y, score, k.method), 0);
+        EXPECT_EQ(CQelImageProcess::ImageMatching(k.search, k.templ, window, dx, dy, score, k.method, 0), 0);
+        EXPECT_EQ(x, 123);
+        EXPECT_EQ(y, 456);
+        EXPECT_EQ(score, 7.5);
+        EXPECT_EQ(dx, 1.5);
+        EXPECT_EQ(dy, 2.5);
+        EXPECT_EQ(window.left, k.window.left);
+        EXPECT_EQ(window.bottom, k.window.bottom);
+    }
+}
+
+TEST(ImageMatching, DotKernelsEqualScalar)
+{
+#if defined(__x86_64__)
+    std::mt19937 rng(71);
+    std::uniform_int_distribution<int> value(0, 255);
+    // Long runs cross the points where the vector lanes are emptied.
+    for (int count : {0, 1, 15, 16, 17, 31, 32, 33, 100, 65536 + 7, 140000}) {
+        std::vector<unsigned char> a(static_cast<std::size_t>(count) + 1), b(a.size());
+        for (auto& v : a) v = static_cast<unsigned char>(value(rng));
+        for (auto& v : b) v = static_cast<unsigned char>(count > 1000 ? 255 : value(rng));
+        if (count > 1000) std::fill(a.begin(), a.end(), 255);
+        const std::int64_t expected = il::detail::DotScalar(a.data(), b.data(), count);
+        EXPECT_EQ(il::detail::DotSse2(a.data(), b.data(), count), expected) << count;
+        if (__builtin_cpu_supports("avx2")) {
+            EXPECT_EQ(il::detail::DotAvx2(a.data(), b.data(), count), expected) << count;
+        }
+    }
+#else
+    GTEST_SKIP();
+#endif
+}
