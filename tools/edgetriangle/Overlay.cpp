@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "Canvas.h"
 #include "StatusText.h"
@@ -14,12 +15,32 @@ constexpr Colour kBad{255, 50, 50};
 constexpr Colour kModel{0, 200, 255};
 constexpr Colour kEdge{255, 220, 0};
 
-void Label(Canvas& canvas, double left, double top, double bottom, const std::string& text,
-           Colour colour)
+struct Box {
+    int left, top, right, bottom;
+    bool Overlaps(const Box& o) const
+    {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+
+// Labels go above their region, stacked upwards where an earlier label
+// already stands (markers often share a region), or below it at the top.
+void Label(Canvas& canvas, std::vector<Box>& placed, double left, double top, double bottom,
+           const std::string& text, Colour colour)
 {
+    const int x = static_cast<int>(left);
     int y = static_cast<int>(top) - 11;
+    const int step = y < 1 ? 10 : -10;
     if (y < 1) y = static_cast<int>(bottom) + 3;
-    canvas.Text(static_cast<int>(left), y, text, colour);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const Box box{x - 1, y - 1, x + Canvas::TextWidth(text), y + 8};
+        bool free = true;
+        for (const Box& other : placed) free = free && !box.Overlaps(other);
+        if (free) break;
+        y += step;
+    }
+    placed.push_back({x - 1, y - 1, x + Canvas::TextWidth(text), y + 8});
+    canvas.Text(x, y, text, colour);
 }
 
 void DrawLine(Canvas& canvas, const CRecipeMarker& recipe, const CResultMarker& m, double ox,
@@ -46,6 +67,7 @@ bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
     Canvas canvas(0, 0, {0, 0, 0});
     if (!Canvas::FromImage(source, canvas)) return false;
     const CResultTriangle& r = inspection.results;
+    std::vector<Box> labels;
 
     for (std::size_t i = 0; i < r.m_ResultModel.size(); ++i) {
         const CResultModel& m = r.m_ResultModel[i];
@@ -53,7 +75,7 @@ bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
             canvas.Rectangle(m.m_Left - 1, m.m_Top - 1, m.m_Right, m.m_Bottom, kModel);
             char text[64];
             std::snprintf(text, sizeof text, "MODEL %zu %.3f", i + 1, m.m_Score);
-            Label(canvas, m.m_Left, m.m_Top, m.m_Bottom, text, kModel);
+            Label(canvas, labels, m.m_Left, m.m_Top, m.m_Bottom, text, kModel);
         } else {
             canvas.Text(4, 4 + static_cast<int>(i) * 10,
                         "MODEL " + std::to_string(i + 1) + ": " + StatusText(Stage::Model, m.m_Status),
@@ -89,7 +111,7 @@ bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
             std::snprintf(text, sizeof text, "%zu %.2fx%.2f %.1f", i + 1, m.m_FirstX, m.m_SecondX,
                           m.m_Length);
         }
-        Label(canvas, left, top, bottom, text, good ? kGood : kBad);
+        Label(canvas, labels, left, top, bottom, text, good ? kGood : kBad);
     }
     return canvas.Save(path);
 }
