@@ -163,9 +163,8 @@ TEST(NeighbourhoodOps, SizesBelowThreeGetFrameOnly)
 {
     std::mt19937 rng(3);
     for (const Op& op : Ops()) {
-        for (const auto& [width, height] :
-             {std::pair{4, 1}, std::pair{4, 2}, std::pair{1, 4}, std::pair{2, 2}, std::pair{1, 1},
-              std::pair{2, 5}}) {
+        for (const auto& [width, height] : {std::pair{4, 1}, std::pair{4, 2}, std::pair{1, 4},
+                                            std::pair{2, 2}, std::pair{1, 1}, std::pair{2, 5}}) {
             const Raster source = rastertest::RandomRaster(rng, width, height, false);
             const Raster out = Apply(op.entry, source, width, height);
             EXPECT_EQ(out, op.copiesFrame ? source : Constant(width, height, 0))

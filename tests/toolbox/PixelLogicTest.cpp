@@ -53,25 +53,39 @@ TEST(PixelLogic, BitwiseOverWholeBuffer)
 TEST(PixelLogic, VectorKernelsEqualScalarAlsoInPlace)
 {
     std::mt19937 rng(23);
+    std::vector<std::size_t> counts;
+    for (std::size_t count = 0; count <= 200; ++count) counts.push_back(count);
+    for (std::size_t count : {255, 256, 257, 300, 1000, 1031}) counts.push_back(count);
     for (const Op& op : Ops()) {
-        for (std::size_t count = 0; count <= 200; ++count) {
-            const Raster a = rastertest::RandomRaster(rng, static_cast<int>(count), 1, false);
-            const Raster b = rastertest::RandomRaster(rng, static_cast<int>(count), 1, false);
-            Raster expected(count);
-            for (std::size_t i = 0; i < count; ++i) expected[i] = op.bit(a[i], b[i]);
-            Raster scalar(count);
-            op.scalar(a.data(), b.data(), scalar.data(), count);
-            ASSERT_EQ(scalar, expected) << op.name << " scalar " << count;
-            for (const auto& v : op.vectors) {
-                Raster out(count);
-                v.kernel(a.data(), b.data(), out.data(), count);
-                ASSERT_EQ(out, expected) << op.name << " " << v.name << " " << count;
-                Raster first = a;
-                v.kernel(first.data(), b.data(), first.data(), count);
-                ASSERT_EQ(first, expected) << op.name << " " << v.name << " into first " << count;
-                Raster second = b;
-                v.kernel(a.data(), second.data(), second.data(), count);
-                ASSERT_EQ(second, expected) << op.name << " " << v.name << " into second " << count;
+        for (std::size_t count : counts) {
+            // Offsets move the start against every block boundary.
+            for (std::size_t offset : {0, 5, 19}) {
+                const Raster a =
+                    rastertest::RandomRaster(rng, static_cast<int>(count + offset), 1, false);
+                const Raster b =
+                    rastertest::RandomRaster(rng, static_cast<int>(count + offset), 1, false);
+                Raster expected(count);
+                for (std::size_t i = 0; i < count; ++i)
+                    expected[i] = op.bit(a[offset + i], b[offset + i]);
+                Raster scalar(count);
+                op.scalar(a.data() + offset, b.data() + offset, scalar.data(), count);
+                ASSERT_EQ(scalar, expected) << op.name << " scalar " << count;
+                for (const auto& v : op.vectors) {
+                    Raster out(count + offset);
+                    v.kernel(a.data() + offset, b.data() + offset, out.data() + offset, count);
+                    ASSERT_EQ(Raster(out.begin() + offset, out.end()), expected)
+                        << op.name << " " << v.name << " " << count << "+" << offset;
+                    Raster first = a;
+                    v.kernel(first.data() + offset, b.data() + offset, first.data() + offset,
+                             count);
+                    ASSERT_EQ(Raster(first.begin() + offset, first.end()), expected)
+                        << op.name << " " << v.name << " into first " << count << "+" << offset;
+                    Raster second = b;
+                    v.kernel(a.data() + offset, second.data() + offset, second.data() + offset,
+                             count);
+                    ASSERT_EQ(Raster(second.begin() + offset, second.end()), expected)
+                        << op.name << " " << v.name << " into second " << count << "+" << offset;
+                }
             }
         }
     }

@@ -37,7 +37,7 @@ std::vector<Variant<Kernel>> VectorVariants(Kernel sse2, Kernel avx2)
     return out;
 }
 // The vector variants of a family this processor can run.
-#define RASTER_VECTOR_VARIANTS(Name)                                   \
+#define RASTER_VECTOR_VARIANTS(Name)                                          \
     ::rastertest::VectorVariants(::edgetriangle::toolbox::detail::Name##Sse2, \
                                  ::edgetriangle::toolbox::detail::Name##Avx2)
 #else

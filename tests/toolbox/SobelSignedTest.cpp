@@ -62,7 +62,8 @@ TEST(SobelSigned, RowEndsZeroAndFirstLastRowsKept)
     const int width = 37, height = 8;
     CQelImageData source = Grey(width, height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) source.SetPixelValue(x, y, 0, static_cast<int>(rng() & 255));
+        for (int x = 0; x < width; ++x)
+            source.SetPixelValue(x, y, 0, static_cast<int>(rng() & 255));
     // A larger target: only the source's area is written.
     CQelImageData target = Signed(width + 3, height + 2, 1234);
     ASSERT_EQ(tb::SobelSigned(&source, &target), 1);
@@ -110,8 +111,8 @@ TEST(SobelSigned, VectorKernelsEqualScalar)
                 // Strides with padding on both sides, buffers of exact size.
                 const std::ptrdiff_t inStride = width + 3;
                 const std::ptrdiff_t outStride = 2 * width + 6;
-                const auto source = rastertest::RandomRaster(rng, static_cast<int>(inStride),
-                                                             height, binary);
+                const auto source =
+                    rastertest::RandomRaster(rng, static_cast<int>(inStride), height, binary);
                 std::vector<unsigned char> expected(outStride * height, 0xA5);
                 detail::SobelSignedScalar(source.data(), inStride, expected.data(), outStride,
                                           width, height);
@@ -159,11 +160,11 @@ TEST(SobelSigned, RefusesWrongImages)
         CQelImageData* target;
     };
     const Case cases[] = {
-        {"null source", nullptr, &target},     {"null target", &grey, nullptr},
-        {"colour source", &colour, &target},   {"signed source", &target, &target},
-        {"empty source", &empty, &target},     {"empty target", &grey, &empty},
+        {"null source", nullptr, &target},        {"null target", &grey, nullptr},
+        {"colour source", &colour, &target},      {"signed source", &target, &target},
+        {"empty source", &empty, &target},        {"empty target", &grey, &empty},
         {"8-bit target", &grey, &unsignedTarget}, {"two-channel target", &grey, &signed2},
-        {"narrow target", &grey, &narrow},     {"short target", &grey, &shallow},
+        {"narrow target", &grey, &narrow},        {"short target", &grey, &shallow},
     };
     for (const Case& c : cases) EXPECT_EQ(tb::SobelSigned(c.source, c.target), 0) << c.what;
     EXPECT_EQ(Sample(target, 0, 0), 9);

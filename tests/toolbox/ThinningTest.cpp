@@ -69,7 +69,8 @@ int CountForeground(const Raster& r)
 }
 
 // Labels 8-connected foreground (or 4-connected background) from a seed.
-int Flood(const Raster& r, int width, int height, int seed, bool foreground, std::vector<char>& seen)
+int Flood(const Raster& r, int width, int height, int seed, bool foreground,
+          std::vector<char>& seen)
 {
     std::vector<int> stack{seed};
     seen[seed] = 1;
@@ -126,15 +127,15 @@ TEST(Thinning, WorkedShapes)
          {"......", ".#....", "..#...", "...#..", "....#.", "......"},
          {"......", ".#....", "..#...", "...#..", "....#.", "......"}},
         {"bar of three rows",
-         {"..............", "..............", "..##########..", "..##########..",
-          "..##########..", "..............", ".............."},
-         {"..............", "..............", "..............", "..##########..",
-          "..............", "..............", ".............."}},
+         {"..............", "..............", "..##########..", "..##########..", "..##########..",
+          "..............", ".............."},
+         {"..............", "..............", "..............", "..##########..", "..............",
+          "..............", ".............."}},
         {"square of five",
-         {".........", ".........", "..#####..", "..#####..", "..#####..", "..#####..",
-          "..#####..", ".........", "........."},
-         {".........", ".........", ".........", ".........", "...###...", ".........",
-          ".........", ".........", "........."}},
+         {".........", ".........", "..#####..", "..#####..", "..#####..", "..#####..", "..#####..",
+          ".........", "........."},
+         {".........", ".........", ".........", ".........", "...###...", ".........", ".........",
+          ".........", "........."}},
     };
     for (const Case& c : cases) {
         const int width = static_cast<int>(c.before[0].size());
@@ -174,15 +175,22 @@ TEST(Thinning, FastEqualsReference)
     struct Size {
         int width, height;
     };
-    const Size sizes[] = {{3, 3},   {4, 4},   {5, 9},   {17, 6},  {63, 20}, {64, 21},
+    const Size sizes[] = {{3, 3},   {4, 4},   {5, 9},    {17, 6},  {63, 20},  {64, 21},
                           {65, 33}, {100, 7}, {127, 40}, {128, 3}, {129, 70}, {200, 130}};
     for (const Size s : sizes) {
         for (int trial = 0; trial < 12; ++trial) {
             Raster source;
             switch (trial % 4) {
-                case 0: source = Blobs(rng, s.width, s.height, false); break;
-                case 1: source = Blobs(rng, s.width, s.height, true); break;
-                case 2: source = rastertest::RandomRaster(rng, s.width, s.height, true, 0.3 + 0.1 * (trial % 5)); break;
+                case 0:
+                    source = Blobs(rng, s.width, s.height, false);
+                    break;
+                case 1:
+                    source = Blobs(rng, s.width, s.height, true);
+                    break;
+                case 2:
+                    source = rastertest::RandomRaster(rng, s.width, s.height, true,
+                                                      0.3 + 0.1 * (trial % 5));
+                    break;
                 default: {
                     source = rastertest::RandomRaster(rng, s.width, s.height, false);
                     if (s.width == s.height) source = Ring(s.width, s.width * 0.45, s.width * 0.2);

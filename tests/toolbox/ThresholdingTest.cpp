@@ -17,9 +17,12 @@ TEST(Thresholding, StrictlyAboveBecomes255)
         Raster expected;  // for the pixels 0, 1, 100, 101, 254, 255
     };
     const Case cases[] = {
-        {100, {0, 0, 0, 255, 255, 255}},       {0, {0, 255, 255, 255, 255, 255}},
-        {254, {0, 0, 0, 0, 0, 255}},           {255, {0, 0, 0, 0, 0, 0}},
-        {1000, {0, 0, 0, 0, 0, 0}},            {-1, {255, 255, 255, 255, 255, 255}},
+        {100, {0, 0, 0, 255, 255, 255}},
+        {0, {0, 255, 255, 255, 255, 255}},
+        {254, {0, 0, 0, 0, 0, 255}},
+        {255, {0, 0, 0, 0, 0, 0}},
+        {1000, {0, 0, 0, 0, 0, 0}},
+        {-1, {255, 255, 255, 255, 255, 255}},
         {-2147483647 - 1, {255, 255, 255, 255, 255, 255}},
     };
     for (const Case& c : cases) {
@@ -33,18 +36,26 @@ TEST(Thresholding, VectorKernelsEqualScalar)
 {
     std::mt19937 rng(29);
     const auto vectors = RASTER_VECTOR_VARIANTS(Thresholding);
-    for (std::size_t count = 0; count <= 150; ++count) {
-        for (int threshold : {0, 1, 100, 127, 128, 200, 254}) {
-            const Raster source = rastertest::RandomRaster(rng, static_cast<int>(count), 1, false);
-            Raster expected = source;
-            detail::ThresholdingScalar(expected.data(), count,
-                                       static_cast<unsigned char>(threshold));
-            for (std::size_t i = 0; i < count; ++i)
-                ASSERT_EQ(expected[i], source[i] > threshold ? 255 : 0);
-            for (const auto& v : vectors) {
-                Raster got = source;
-                v.kernel(got.data(), count, static_cast<unsigned char>(threshold));
-                ASSERT_EQ(got, expected) << v.name << " " << count << " " << threshold;
+    std::vector<std::size_t> counts;
+    for (std::size_t count = 0; count <= 150; ++count) counts.push_back(count);
+    for (std::size_t count : {255, 256, 257, 300, 1000, 1031}) counts.push_back(count);
+    for (std::size_t count : counts) {
+        for (std::size_t offset : {0, 7}) {
+            for (int threshold : {0, 1, 100, 127, 128, 200, 254}) {
+                const Raster source =
+                    rastertest::RandomRaster(rng, static_cast<int>(count + offset), 1, false);
+                Raster expected = source;
+                detail::ThresholdingScalar(expected.data() + offset, count,
+                                           static_cast<unsigned char>(threshold));
+                for (std::size_t i = 0; i < count + offset; ++i)
+                    ASSERT_EQ(expected[i],
+                              i < offset ? source[i] : (source[i] > threshold ? 255 : 0));
+                for (const auto& v : vectors) {
+                    Raster got = source;
+                    v.kernel(got.data() + offset, count, static_cast<unsigned char>(threshold));
+                    ASSERT_EQ(got, expected)
+                        << v.name << " " << count << "+" << offset << " " << threshold;
+                }
             }
         }
     }

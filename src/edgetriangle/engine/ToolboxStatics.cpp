@@ -32,8 +32,8 @@ int CEdgeTriangle::ImageOR(unsigned char* first, unsigned char* second, unsigned
     return tb::LogicOr(first, second, destination, width, height);
 }
 
-int CEdgeTriangle::ImageAND(unsigned char* first, unsigned char* second,
-                            unsigned char* destination, int width, int height)
+int CEdgeTriangle::ImageAND(unsigned char* first, unsigned char* second, unsigned char* destination,
+                            int width, int height)
 {
     return tb::LogicAnd(first, second, destination, width, height);
 }

@@ -18,8 +18,7 @@ struct AverageBlock {
         const unsigned char* const rows[3] = {t, m, b};
         for (const unsigned char* row : rows) {
             for (int k = -1; k <= 1; ++k) {
-                const __m256i v =
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + k));
+                const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + k));
                 lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(v, zero));
                 hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(v, zero));
             }

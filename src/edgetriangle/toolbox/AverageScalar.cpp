@@ -6,8 +6,8 @@ void AverageRowScalar(const unsigned char* t, const unsigned char* m, const unsi
                       unsigned char* d, int from, int to) noexcept
 {
     for (int x = from; x < to; ++x) {
-        const int sum = t[x - 1] + t[x] + t[x + 1] + m[x - 1] + m[x] + m[x + 1] + b[x - 1] + b[x] +
-                        b[x + 1];
+        const int sum =
+            t[x - 1] + t[x] + t[x + 1] + m[x - 1] + m[x] + m[x + 1] + b[x - 1] + b[x] + b[x + 1];
         const int value = sum >> 3;
         d[x] = static_cast<unsigned char>(value > 255 ? 255 : value);
     }

@@ -16,11 +16,11 @@ struct ErodeBlock {
     void operator()(const unsigned char* t, const unsigned char* m, const unsigned char* b,
                     unsigned char* d, int x) const noexcept
     {
-        const __m128i v0 = _mm_and_si128(_mm_and_si128(Load(t + x - 1), Load(m + x - 1)),
-                                         Load(b + x - 1));
+        const __m128i v0 =
+            _mm_and_si128(_mm_and_si128(Load(t + x - 1), Load(m + x - 1)), Load(b + x - 1));
         const __m128i v1 = _mm_and_si128(_mm_and_si128(Load(t + x), Load(m + x)), Load(b + x));
-        const __m128i v2 = _mm_and_si128(_mm_and_si128(Load(t + x + 1), Load(m + x + 1)),
-                                         Load(b + x + 1));
+        const __m128i v2 =
+            _mm_and_si128(_mm_and_si128(Load(t + x + 1), Load(m + x + 1)), Load(b + x + 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
                          _mm_and_si128(_mm_and_si128(v0, v1), v2));
     }

@@ -13,7 +13,10 @@ detail::LogicKernel PickLogic(detail::LogicKernel avx2, detail::LogicKernel sse2
     return detail::HasAvx2() ? avx2 : sse2;
 }
 #else
-detail::LogicKernel PickLogic(detail::LogicKernel scalar) noexcept { return scalar; }
+detail::LogicKernel PickLogic(detail::LogicKernel scalar) noexcept
+{
+    return scalar;
+}
 #endif
 
 int RunLogic(detail::LogicKernel kernel, const unsigned char* first, const unsigned char* second,

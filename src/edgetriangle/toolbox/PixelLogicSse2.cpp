@@ -6,10 +6,9 @@ namespace edgetriangle::toolbox::detail {
 
 namespace {
 
-// 16-byte blocks, then 8-byte blocks, then the scalar
-// loop for the last bytes. Every block is
-// read before it is written and blocks never overlap, so the destination
-// may be either source.
+// 16-byte blocks, then one 8-byte block, then the scalar loop for the last
+// bytes. Every block is read before it is written and blocks never
+// overlap, so the destination may be either source.
 template <typename Op>
 void Run(const unsigned char* first, const unsigned char* second, unsigned char* destination,
          std::size_t count, Op op, LogicKernel tail) noexcept

@@ -49,7 +49,8 @@ void DilateScalar(const unsigned char*, unsigned char*, int, int) noexcept;
 void SobelEdgeScalar(const unsigned char*, unsigned char*, int, int) noexcept;
 void SobelSignedScalar(const unsigned char*, std::ptrdiff_t, unsigned char*, std::ptrdiff_t, int,
                        int) noexcept;
-void LogicOrScalar(const unsigned char*, const unsigned char*, unsigned char*, std::size_t) noexcept;
+void LogicOrScalar(const unsigned char*, const unsigned char*, unsigned char*,
+                   std::size_t) noexcept;
 void LogicAndScalar(const unsigned char*, const unsigned char*, unsigned char*,
                     std::size_t) noexcept;
 void LogicXorScalar(const unsigned char*, const unsigned char*, unsigned char*,

@@ -23,10 +23,12 @@ Halves Load(const unsigned char* at) noexcept
 __m256i Magnitude(__m256i tl, __m256i tc, __m256i tr, __m256i ml, __m256i mr, __m256i bl,
                   __m256i bc, __m256i br) noexcept
 {
-    const __m256i gx = _mm256_add_epi16(_mm256_add_epi16(_mm256_sub_epi16(tr, tl), _mm256_sub_epi16(br, bl)),
-                                     _mm256_slli_epi16(_mm256_sub_epi16(mr, ml), 1));
-    const __m256i gy = _mm256_add_epi16(_mm256_add_epi16(_mm256_sub_epi16(bl, tl), _mm256_sub_epi16(br, tr)),
-                                     _mm256_slli_epi16(_mm256_sub_epi16(bc, tc), 1));
+    const __m256i gx =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_sub_epi16(tr, tl), _mm256_sub_epi16(br, bl)),
+                         _mm256_slli_epi16(_mm256_sub_epi16(mr, ml), 1));
+    const __m256i gy =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_sub_epi16(bl, tl), _mm256_sub_epi16(br, tr)),
+                         _mm256_slli_epi16(_mm256_sub_epi16(bc, tc), 1));
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_abs_epi16(gx), _mm256_abs_epi16(gy)), 1);
 }
 

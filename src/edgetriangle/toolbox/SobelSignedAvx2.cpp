@@ -16,8 +16,8 @@ __m256i Load(const unsigned char* at) noexcept
 __m256i Response(const unsigned char* t, const unsigned char* m, const unsigned char* b,
                  int x) noexcept
 {
-    const __m256i plus = _mm256_add_epi16(_mm256_add_epi16(Load(t + x - 1), Load(t + x)),
-                                          Load(m + x - 1));
+    const __m256i plus =
+        _mm256_add_epi16(_mm256_add_epi16(Load(t + x - 1), Load(t + x)), Load(m + x - 1));
     const __m256i minus =
         _mm256_add_epi16(_mm256_add_epi16(Load(m + x + 1), Load(b + x)), Load(b + x + 1));
     return _mm256_sub_epi16(plus, minus);

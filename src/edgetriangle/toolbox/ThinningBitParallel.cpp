@@ -28,8 +28,7 @@ Word Removable(const Word* up, const Word* cur, const Word* down, int i) noexcep
     const Word n = up[i], s = down[i];
     const Word nw = (up[i] << 1) | (up[i - 1] >> 63), ne = (up[i] >> 1) | (up[i + 1] << 63);
     const Word w = (cur[i] << 1) | (cur[i - 1] >> 63), e = (cur[i] >> 1) | (cur[i + 1] << 63);
-    const Word sw = (down[i] << 1) | (down[i - 1] >> 63),
-               se = (down[i] >> 1) | (down[i + 1] << 63);
+    const Word sw = (down[i] << 1) | (down[i - 1] >> 63), se = (down[i] >> 1) | (down[i + 1] << 63);
 
     // Connectivity number 1: exactly one of the four terms is set.
     const Word t1 = ~e & (ne | n), t3 = ~n & (nw | w), t5 = ~w & (sw | s), t7 = ~s & (se | e);
@@ -58,8 +57,8 @@ void PackRow(const unsigned char* source, int width, Word* out) noexcept
     const __m128i zero = _mm_setzero_si128();
     for (; x + 16 <= width; x += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
-        const unsigned set = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) &
-                             0xFFFFu;
+        const unsigned set =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFFFFu;
         out[x >> 6] |= static_cast<Word>(set) << (x & 63);
     }
 #endif

@@ -1,5 +1,7 @@
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "edgetriangle/toolbox/RasterKernels.h"
 
 namespace edgetriangle::toolbox::detail {
@@ -11,10 +13,16 @@ void ThresholdingAvx2(unsigned char* raster, std::size_t count, unsigned char th
     const __m256i level = _mm256_set1_epi8(static_cast<char>(threshold));
     const __m256i ones = _mm256_set1_epi8(-1);
     std::size_t i = 0;
+    // Long runs first reach a 32-byte boundary, so that no access splits a
+    // cache line.
+    if (count >= 256) {
+        i = (32 - (reinterpret_cast<std::uintptr_t>(raster) & 31)) & 31;
+        ThresholdingScalar(raster, i, threshold);
+    }
     for (; i + 32 <= count; i += 32) {
         __m256i* at = reinterpret_cast<__m256i*>(raster + i);
-        const __m256i notAbove =
-            _mm256_cmpeq_epi8(_mm256_subs_epu8(_mm256_loadu_si256(at), level), _mm256_setzero_si256());
+        const __m256i notAbove = _mm256_cmpeq_epi8(_mm256_subs_epu8(_mm256_loadu_si256(at), level),
+                                                   _mm256_setzero_si256());
         _mm256_storeu_si256(at, _mm256_xor_si256(notAbove, ones));
     }
     const __m128i level8 = _mm256_castsi256_si128(level);
