@@ -299,6 +299,34 @@ TEST(ImageMatching, FailuresLeaveEverythingUntouched)
     }
 }
 
+TEST(ImageMatching, ScoreRowKernelsEqualScalar)
+{
+#if defined(__x86_64__)
+    std::mt19937 rng(72);
+    std::uniform_real_distribution<double> value(-1e6, 1e6);
+    for (int count : {0, 1, 2, 3, 4, 5, 7, 8, 33}) {
+        std::vector<double> c(static_cast<std::size_t>(count)), spread(c.size());
+        for (int x = 0; x < count; ++x) {
+            c[x] = value(rng);
+            spread[x] = x % 3 == 0 ? 0.0 : std::fabs(value(rng)) * 1e6;
+        }
+        std::vector<double> s0(c.size() + 1, -7.0), m0 = s0, s1 = s0, m1 = s0;
+        il::detail::ScoreRowScalar(c.data(), spread.data(), count, 123.25, 1e-9, s0.data(), m0.data());
+        il::detail::ScoreRowSse2(c.data(), spread.data(), count, 123.25, 1e-9, s1.data(), m1.data());
+        EXPECT_EQ(s0, s1) << count;
+        EXPECT_EQ(m0, m1) << count;
+        if (__builtin_cpu_supports("avx2")) {
+            il::detail::ScoreRowAvx2(c.data(), spread.data(), count, 123.25, 1e-9, s1.data(), m1.data());
+            EXPECT_EQ(s0, s1) << count;
+            EXPECT_EQ(m0, m1) << count;
+        }
+        EXPECT_EQ(s0.back(), -7.0);
+    }
+#else
+    GTEST_SKIP();
+#endif
+}
+
 TEST(ImageMatching, DotKernelsEqualScalar)
 {
 #if defined(__x86_64__)
