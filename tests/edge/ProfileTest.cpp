@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -137,6 +138,43 @@ TEST(Profile, HalfKernelLengthFollowsSigma)
         EXPECT_EQ(edge::CalculateEdgeValue(Step(0, 100), out, types, 5, -5, sigma), 0);
         EXPECT_TRUE(out.empty());
         EXPECT_TRUE(types.empty());
+    }
+}
+
+TEST(Profile, HalfKernelIsTheNormalDensity)
+{
+    for (const double sigma : {0.7, 1.0, 1.5, 2.5, 3.3}) {
+        edge::HalfKernel kernel;
+        ASSERT_EQ(edge::BuildHalfKernel(sigma, kernel), 1);
+        for (int i = 0; i < kernel.n; ++i)
+            EXPECT_EQ(kernel.g[i], std::exp(-static_cast<double>(i * i) / (2.0 * sigma * sigma)) /
+                                       (std::sqrt(2.0 * std::numbers::pi) * sigma))
+                << "sigma " << sigma << ", i " << i;
+    }
+}
+
+TEST(Profile, ZeroEndsAreNeverEdgesWhateverTheThresholds)
+{
+    // Thresholds that let a value of 0 qualify: the exact zeros computed
+    // over the dark part (samples 5..14) take the code, the n = 5 padding
+    // samples at each end keep code 2.
+    struct Case {
+        double positive, negative;
+        int zeroCode;
+    };
+    for (const Case& c : {Case{0.0, -5.0, 1}, Case{-5.0, 5.0, 1}, Case{5.0, 0.0, 0}}) {
+        std::vector<double> out;
+        std::vector<int> types;
+        ASSERT_EQ(edge::CalculateEdgeValue(Step(0, 100), out, types, c.positive, c.negative, 1.0),
+                  1);
+        ASSERT_EQ(types.size(), 40u);
+        SCOPED_TRACE(testing::Message() << "thresholds " << c.positive << ", " << c.negative);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(types[i], 2) << i;
+            EXPECT_EQ(types[39 - i], 2) << 39 - i;
+        }
+        for (int i = 5; i < 15; ++i) EXPECT_EQ(types[i], c.zeroCode) << i;
+        for (int i = 17; i <= 22; ++i) EXPECT_EQ(types[i], 1) << i;
     }
 }
 

@@ -116,9 +116,9 @@ int BuildHalfKernel(double sigma, HalfKernel& kernel) noexcept
 {
     kernel.n = 0;
     if (!(sigma > 0.0) || !std::isfinite(sigma)) return 0;
-    const double scale = 1.0 / (std::sqrt(2.0 * std::numbers::pi) * sigma);
+    const double norm = std::sqrt(2.0 * std::numbers::pi) * sigma;
     for (int i = 0; i < 20; ++i) {
-        const double g = std::exp(-static_cast<double>(i * i) / (2.0 * sigma * sigma)) * scale;
+        const double g = std::exp(-static_cast<double>(i * i) / (2.0 * sigma * sigma)) / norm;
         if (!std::isfinite(g)) {
             kernel.n = 0;
             return 0;
@@ -132,12 +132,15 @@ int BuildHalfKernel(double sigma, HalfKernel& kernel) noexcept
 
 namespace {
 
-int EdgeProfile(const std::vector<double>& profile, std::vector<double>& edge, double sigma)
+// ends, when given, receives the count of padding samples at each end.
+int EdgeProfile(const std::vector<double>& profile, std::vector<double>& edge, double sigma,
+                std::size_t* ends = nullptr)
 {
     edge.clear();
     HalfKernel half;
     if (!BuildHalfKernel(sigma, half)) return 0;
     const std::size_t n = static_cast<std::size_t>(half.n);
+    if (ends != nullptr) *ends = n;
     const std::size_t length = profile.size();
     if (length < 2 * n) return 0;
 
@@ -177,8 +180,13 @@ int CalculateEdgeValue(const std::vector<double>& profile, std::vector<double>& 
                        std::vector<int>& types, double positive, double negative, double sigma)
 {
     types.clear();
-    if (!EdgeProfile(profile, edge, sigma)) return 0;
-    Classify(edge, types, positive, negative);
+    std::size_t ends = 0;
+    if (!EdgeProfile(profile, edge, sigma, &ends)) return 0;
+    // The padding is no edge even where a threshold admits 0, so no run
+    // ever reaches either end of the profile.
+    types.assign(edge.size(), kNoEdge);
+    for (std::size_t i = ends; i + ends < edge.size(); ++i)
+        types[i] = ClassifyEdge(edge[i], positive, negative);
     return 1;
 }
 
