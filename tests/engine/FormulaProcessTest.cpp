@@ -102,6 +102,11 @@ TEST(FormulaProcess, CheckFormulationString)
     EXPECT_EQ(CEdgeTriangle::CheckFormulationString("1 + 2", readable, &recipe), 1);
     EXPECT_EQ(readable, "1 + 2");
     EXPECT_EQ(CEdgeTriangle::CheckFormulationString("[%3_C]", readable, &recipe), 0);
+
+    // In place: the text and its readable form may be one string.
+    CString text = "([%1_S]-[%2_F])*0.5";
+    EXPECT_EQ(CEdgeTriangle::CheckFormulationString(text, text, &recipe), 1);
+    EXPECT_EQ(text, "(0_Second-1_First)*0.5");
 }
 
 }  // namespace

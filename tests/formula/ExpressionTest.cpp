@@ -193,6 +193,9 @@ TEST(Expression, FailureCodes)
     for (const char* text : {"~1", "5%2", "1<<2", "1>>2", "1&2", "1^2", "1|2", "1(2"}) {
         ExpectEvaluateCode(text, -4);
     }
+    // Such a node's operands are evaluated first, like any operator's.
+    ExpectEvaluateCode("1/(1-1) << 2", -5);
+    ExpectEvaluateCode("(0 ? 1 : 1/(1-1)) (2", -5);
     CFormulaExpression expression;
     double value = 7.0;
     EXPECT_EQ(expression.Evaluate(value), -7);

@@ -58,6 +58,10 @@ TEST(ReferenceResolver, RoundsToSixDecimalsAndIgnoresTheMarkerStatus)
     CString resolved;
     ASSERT_EQ(ResolveFormulation("[%1_L] [%1_C]", markers, resolved), 1);
     EXPECT_EQ(resolved, "0.123457 -2.500000");
+
+    CString inPlace = "[%1_L]*2";
+    ASSERT_EQ(ResolveFormulation(inPlace, markers, inPlace), 1);
+    EXPECT_EQ(inPlace, "0.123457*2");
 }
 
 TEST(ReferenceResolver, RefusesNonFiniteQuantities)

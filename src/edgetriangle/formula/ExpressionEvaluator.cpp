@@ -9,18 +9,6 @@ struct Frame {
     double values[3];  // their values, in evaluation order
 };
 
-bool HasRule(int code) noexcept
-{
-    switch (code) {
-    case 1: case 2: case 3: case 4: case 5: case 7: case 8:
-    case 11: case 12: case 13: case 14: case 15: case 16:
-    case 20: case 21: case 22: case 24: case 25:
-        return true;
-    default:
-        return false;
-    }
-}
-
 double Truth(bool value) noexcept { return value ? 1.0 : 0.0; }
 
 }  // namespace
@@ -33,7 +21,6 @@ int CFormulaExpression::Evaluate(double& value) const noexcept
     auto enter = [&](const CFormulaNode* node) noexcept -> int {
         if (node == nullptr) return -2;
         if (depth == kMaxTreeLevels) return -1;
-        if (node->m_Code >= 0 && !HasRule(node->m_Code)) return -4;
         if (node->m_Code == 24 &&
             (node->m_Operands[0] == nullptr || node->m_Operands[0]->m_Code != kNodeVariable)) {
             return -6;
@@ -56,9 +43,11 @@ int CFormulaExpression::Evaluate(double& value) const noexcept
             result = node->m_Number;
         } else if (code == kNodeVariable) {
             result = 0.0;  // variables have no storage
-        } else if (code >= 1 && code <= 3) {
+        } else if (code >= 0 && code <= 3) {
             if (done < 1) {
                 next = 0;
+            } else if (code == 0) {
+                return -4;  // "~" parses but has no rule
             } else {
                 result = code == 1 ? Truth(a == 0.0) : code == 2 ? -a : a;
             }
@@ -85,6 +74,8 @@ int CFormulaExpression::Evaluate(double& value) const noexcept
                 result = b;
             }
         } else if (done < 2) {
+            // Every other node has two operands, an unclosed "(" included;
+            // codes without a rule fail once their operands are evaluated.
             next = done;
         } else {
             switch (code) {

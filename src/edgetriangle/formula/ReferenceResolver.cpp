@@ -41,29 +41,18 @@ int MarkerQuantity(const CResultMarker& marker, char letter, double& value) noex
 int ResolveFormulation(const CString& formulation, const std::vector<CResultMarker>& markers,
                        CString& resolved)
 {
-    resolved.clear();
-    const std::string_view text(formulation);
-    std::size_t position = 0;
-    while (position < text.size()) {
-        const std::size_t open = text.find('[', position);
-        if (open == std::string_view::npos) {
-            resolved.append(text.substr(position));
-            break;
-        }
-        resolved.append(text.substr(position, open - position));
-        CMarkerReference reference;
-        if (!ReadReference(text, open, markers.size(), reference)) return 0;
-        double value = 0.0;
-        if (MarkerQuantity(markers[static_cast<std::size_t>(reference.m_Index)],
-                           reference.m_Letter, value)) {
-            if (!std::isfinite(value)) return 0;
-            resolved += framework::FormatFixed(value, 6);
-        } else {
-            resolved.append(text.substr(open, reference.m_Close - open + 1));
-        }
-        position = reference.m_Close + 1;
-    }
-    return 1;
+    return RewriteReferences(formulation, markers.size(), resolved,
+                             [&](const CMarkerReference& reference, std::string_view token, CString& out) {
+                                 double value = 0.0;
+                                 if (!MarkerQuantity(markers[static_cast<std::size_t>(reference.m_Index)],
+                                                     reference.m_Letter, value)) {
+                                     out.append(token);
+                                     return true;
+                                 }
+                                 if (!std::isfinite(value)) return false;
+                                 out += framework::FormatFixed(value, 6);
+                                 return true;
+                             });
 }
 
 }  // namespace edgetriangle::formula

@@ -26,6 +26,36 @@ struct CMarkerReference {
 int ReadReference(std::string_view text, std::size_t open, std::size_t markerCount,
                   CMarkerReference& reference) noexcept;
 
+// Copies `text` into `out` with every reference handed to
+// `replace(reference, token, out)`, which appends what stands for it and
+// returns true, or returns false to stop. 1 when the whole text was copied;
+// 0 for a malformed reference, one not below `markerCount`, or a refusal,
+// and `out` then holds the text up to that reference. `text` may view `out`.
+template <class Replace>
+int RewriteReferences(std::string_view text, std::size_t markerCount, CString& out, Replace&& replace)
+{
+    CString built;
+    int result = 1;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t open = text.find('[', position);
+        if (open == std::string_view::npos) {
+            built.append(text.substr(position));
+            break;
+        }
+        built.append(text.substr(position, open - position));
+        CMarkerReference reference;
+        if (!ReadReference(text, open, markerCount, reference) ||
+            !replace(reference, text.substr(open, reference.m_Close - open + 1), built)) {
+            result = 0;
+            break;
+        }
+        position = reference.m_Close + 1;
+    }
+    out.swap(built);
+    return result;
+}
+
 // The quantity a letter names: F, S, C (the X members for a result along X,
 // else the Y members) and L; case matters. 0 for any other letter.
 int MarkerQuantity(const CResultMarker& marker, char letter, double& value) noexcept;
