@@ -31,8 +31,9 @@ struct LineProfiles {
 // Results: 1 measured (result's geometric fields and m_Direction written);
 // -10 unknown preprocessing (or null marker); -15 first edge not found
 // (also for no profile: unknown direction, kernel, sub-pixel or search
-// mode, a band that is not 8-bit one-channel); -16 second edge not found;
-// -17 the Sobel preprocessing failed. On failure the result is untouched.
+// mode, or with preprocessing 0 a band that is not 8-bit one-channel);
+// -16 second edge not found; -17 the Sobel preprocessing failed (also for
+// such a band). On failure the result is untouched.
 int MeasureLine(const CQelImageData& band, const CRecipeMarker* marker, CResultMarker& result,
                 const LineProfiles& profiles);
 
