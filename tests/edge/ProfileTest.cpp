@@ -80,6 +80,30 @@ TEST(Profile, ColumnMeansMatchAPlainSumOnRandomRasters)
             EXPECT_EQ(profile[x], sum / height) << width << "x" << height << " column " << x;
         }
     }
+    // Signed samples over the full range, in both directions.
+    for (const auto [width, height] : {std::pair{7, 5}, {600, 3}, {3, 700}}) {
+        const int stride = width + 1;
+        std::vector<short> raster(static_cast<std::size_t>(stride) * height);
+        for (auto& v : raster) v = static_cast<short>(rng());
+        std::vector<double> edge;
+        std::vector<int> types;
+        ASSERT_EQ(edge::CalculateEdgeValue(1, raster.data(), width, height, stride, edge, types,
+                                           5.0, -5.0),
+                  1);
+        for (int x = 0; x < width; ++x) {
+            double sum = 0.0;
+            for (int y = 0; y < height; ++y) sum += raster[y * stride + x];
+            EXPECT_EQ(edge[x], sum / height) << width << "x" << height << " column " << x;
+        }
+        ASSERT_EQ(edge::CalculateEdgeValue(0, raster.data(), width, height, stride, edge, types,
+                                           5.0, -5.0),
+                  1);
+        for (int y = 0; y < height; ++y) {
+            double sum = 0.0;
+            for (int x = 0; x < width; ++x) sum += raster[y * stride + x];
+            EXPECT_EQ(edge[y], sum / width) << width << "x" << height << " row " << y;
+        }
+    }
 }
 
 TEST(Profile, SignedAveragingClassifiesEverySample)
