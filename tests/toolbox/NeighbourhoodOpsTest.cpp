@@ -112,13 +112,18 @@ TEST(NeighbourhoodOps, SobelOfVerticalStep)
 }
 
 // Every vector kernel writes what the scalar kernel writes, and nothing on
-// the frame, over widths that leave every tail of a 16- and 32-pixel block.
+// the frame, over widths that leave every tail of a 16- and 32-pixel block,
+// short and long rows.
 TEST(NeighbourhoodOps, VectorKernelsEqualScalar)
 {
     std::mt19937 rng(7);
+    std::vector<int> widths;
+    for (int width = 3; width <= 100; ++width) widths.push_back(width);
+    for (int width : {127, 128, 129, 130, 159, 160, 161, 191, 223, 256, 257, 290})
+        widths.push_back(width);
     const int heights[] = {3, 4, 7, 33};
     for (const Op& op : Ops()) {
-        for (int width = 3; width <= 100; ++width) {
+        for (int width : widths) {
             for (int height : heights) {
                 for (bool binary : {false, true}) {
                     const Raster source = rastertest::RandomRaster(rng, width, height, binary);
