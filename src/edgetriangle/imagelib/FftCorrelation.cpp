@@ -117,7 +117,11 @@ void Correlator::SetTemplate(const double* values, std::ptrdiff_t stride, int tw
         std::fill(i, i + columns, 0.0);
         if (y >= th) continue;
         const double* row = values + y * stride;
-        for (int x = 0; x < tw; ++x) (x & 1 ? i : r)[x >> 1] = row[x];
+        for (int x = 0; x + 1 < tw; x += 2) {
+            r[x / 2] = row[x];
+            i[x / 2] = row[x + 1];
+        }
+        if (tw % 2 != 0) r[tw / 2] = row[tw - 1];
     }
     ForwardFromPacked(pairs, m_Template);
 }
