@@ -1,53 +1,25 @@
 // Recipe file reading must accept any bytes; whatever it reads must write,
 // read back to the same recipe and write again to the same bytes.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "edgetriangle/recipe/KeyValueFile.h"
 #include "edgetriangle/recipe/RecipeFile.h"
 #include "recipe_fuzz_compare.h"
+#include "recipe_fuzz_folder.h"
 
 namespace {
 
 using edgetriangle::recipe::CKeyValueFile;
+using recipefuzz::Check;
+using recipefuzz::ReadBytes;
 
-struct Workspace {
-    std::string dir;
-    Workspace()
-    {
-        // Memory-backed when possible: every write is flushed to the disk.
-        const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/fuzz_recipe_file-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        dir = pattern;
-    }
-    ~Workspace()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(dir, error);
-    }
-};
-
-const Workspace& Space()
+const std::string& Folder()
 {
-    static const Workspace workspace;
-    return workspace;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void Check(bool condition)
-{
-    if (!condition) std::abort();
+    static const recipefuzz::ScratchFolder folder("fuzz_recipe_file");
+    return folder.path;
 }
 
 }  // namespace
@@ -55,7 +27,7 @@ void Check(bool condition)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::string& dir = Space().dir;
+    const std::string& dir = Folder();
 
     // The file reader and the in-memory reader split alike.
     CKeyValueFile store;

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,10 +11,13 @@
 #include "edgetriangle/recipe/RecipeFolder.h"
 #include "edgetriangle/recipe/RecipeList.h"
 #include "recipe_fuzz_compare.h"
+#include "recipe_fuzz_folder.h"
 
 namespace {
 
 using edgetriangle::recipe::CKeyValueFile;
+using recipefuzz::Check;
+using recipefuzz::ReadBytes;
 
 std::set<std::string> Listing(const std::string& dir)
 {
@@ -27,16 +28,12 @@ std::set<std::string> Listing(const std::string& dir)
 
 // A recipe folder holding a few recipes, and a folder for the list files.
 struct Workspace {
-    std::string dir;
+    recipefuzz::ScratchFolder scratch{"fuzz_recipe_list"};
+    std::string dir = scratch.path;
     std::string recipes;
     std::set<std::string> recipeFiles;
     Workspace()
     {
-        // Memory-backed when possible: every write is flushed to the disk.
-        const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/fuzz_recipe_list-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        dir = pattern;
         recipes = dir + "/recipes/";
         std::filesystem::create_directory(recipes);
         setenv("EDGETRIANGLE_RECIPE_DIR", recipes.c_str(), 1);
@@ -58,28 +55,12 @@ struct Workspace {
         std::filesystem::create_directory(recipes + "folder");
         recipeFiles = Listing(recipes);
     }
-    ~Workspace()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(dir, error);
-    }
 };
 
 const Workspace& Space()
 {
     static const Workspace workspace;
     return workspace;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void Check(bool condition)
-{
-    if (!condition) std::abort();
 }
 
 bool EntriesStorable(const CRecipeManager& manager)
