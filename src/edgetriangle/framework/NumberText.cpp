@@ -46,20 +46,27 @@ int ParseInt(std::string_view text) noexcept
     return static_cast<int>(value);
 }
 
-double ParseReal(std::string_view text, std::size_t* consumed) noexcept
+double ParseReal(std::string_view text, std::size_t* consumed)
 {
-    // strtod needs a terminated string; the view may hold a NUL, which ends
-    // the conversion there just as it would in C.
-    std::string copy(text.substr(0, text.find('\0')));
+    // strtod needs a terminated string; a NUL in the view ends the
+    // conversion there just as it would in C. Short values, the usual
+    // case, need no allocation.
+    text = text.substr(0, text.find('\0'));
+    char small[128];
+    std::string large;
+    const char* terminated = small;
+    if (text.size() < sizeof small) {
+        text.copy(small, text.size());
+        small[text.size()] = '\0';
+    } else {
+        large.assign(text);
+        terminated = large.c_str();
+    }
     char* end = nullptr;
     const locale_t locale = CLocale();
-    double value = 0.0;
-    if (locale != static_cast<locale_t>(nullptr)) {
-        value = strtod_l(copy.c_str(), &end, locale);
-    } else {
-        value = std::strtod(copy.c_str(), &end);
-    }
-    if (consumed != nullptr) *consumed = static_cast<std::size_t>(end - copy.c_str());
+    const double value = locale != static_cast<locale_t>(nullptr) ? strtod_l(terminated, &end, locale)
+                                                                 : std::strtod(terminated, &end);
+    if (consumed != nullptr) *consumed = static_cast<std::size_t>(end - terminated);
     return value;
 }
 

@@ -13,7 +13,8 @@ int ParseInt(std::string_view text) noexcept;
 
 // Like strtod: leading white space, sign, decimal or hex forms, inf and nan;
 // 0.0 when nothing converts. `consumed` receives the characters used.
-double ParseReal(std::string_view text, std::size_t* consumed = nullptr) noexcept;
+// Values of 128 characters and more are copied: that may throw bad_alloc.
+double ParseReal(std::string_view text, std::size_t* consumed = nullptr);
 
 // "%d"
 std::string FormatInt(long long value);
