@@ -16,6 +16,7 @@ namespace edgetriangle::toolbox::detail {
 namespace {
 
 using Word = std::uint64_t;
+using Stamp = std::int64_t;  // sub-pass numbers; 64 bits never run out
 
 enum Side { kNorth, kSouth, kWest, kEast };
 
@@ -73,9 +74,9 @@ struct Packed {
     std::ptrdiff_t stride;   // words + 2 guard words
     std::vector<Word> bits;  // row y, word i at y * stride + 1 + i
     std::vector<Word> interior;
-    std::vector<int> stamp;  // last sub-pass that changed the word; -1: never
-    std::vector<int> rowStamp;
-    std::vector<int> columnStamp;
+    std::vector<Stamp> stamp;  // last sub-pass that changed the word; -1: never
+    std::vector<Stamp> rowStamp;
+    std::vector<Stamp> columnStamp;
     std::vector<Word> removal;
     std::vector<Word> saved;
 
@@ -102,20 +103,20 @@ struct Packed {
     }
 
     Word* Row(int y) noexcept { return bits.data() + y * stride + 1; }
-    int* Stamps(int y) noexcept { return stamp.data() + y * stride + 1; }
+    Stamp* Stamps(int y) noexcept { return stamp.data() + y * stride + 1; }
 };
 
 // One sub-pass numbered pass (counting every sub-pass from 0). Words whose
 // neighbourhood is unchanged since sub-pass pass - 4 are skipped.
 template <Side side>
-bool SubPass(Packed& p, int pass) noexcept
+bool SubPass(Packed& p, Stamp pass) noexcept
 {
-    const int since = pass - 4;
+    const Stamp since = pass - 4;
     const bool skipping = since >= 0;
     const int words = p.words;
     Word* const removal = p.removal.data() + 1;
     Word* const saved = p.saved.data() + 1;
-    int* const columnStamp = p.columnStamp.data() + 1;
+    Stamp* const columnStamp = p.columnStamp.data() + 1;
     const Word* const interior = p.interior.data() + 1;
     const Word* up = p.Row(0);
     bool removed = false;
@@ -128,11 +129,11 @@ bool SubPass(Packed& p, int pass) noexcept
             continue;
         }
         if (skipping) {
-            const int* s0 = p.Stamps(y - 1);
-            const int* s1 = p.Stamps(y);
-            const int* s2 = p.Stamps(y + 1);
+            const Stamp* s0 = p.Stamps(y - 1);
+            const Stamp* s1 = p.Stamps(y);
+            const Stamp* s2 = p.Stamps(y + 1);
             for (int i = 0; i < words; ++i) {
-                const int a = s0[i] > s1[i] ? s0[i] : s1[i];
+                const Stamp a = s0[i] > s1[i] ? s0[i] : s1[i];
                 columnStamp[i] = a > s2[i] ? a : s2[i];
             }
         }
@@ -151,7 +152,7 @@ bool SubPass(Packed& p, int pass) noexcept
         }
         // Keep the row's start state for the row below.
         for (int i = 0; i < words; ++i) saved[i] = cur[i];
-        int* stamps = p.Stamps(y);
+        Stamp* stamps = p.Stamps(y);
         for (int i = 0; i < words; ++i) {
             if (removal[i] != 0) {
                 cur[i] &= ~removal[i];
@@ -172,7 +173,7 @@ void ThinningBitParallel(unsigned char* raster, int width, int height)
     Packed p(raster, width, height);
     const std::vector<Word> original = p.bits;
 
-    int pass = 0;
+    Stamp pass = 0;
     for (;;) {
         bool removed = SubPass<kNorth>(p, pass++);
         removed |= SubPass<kSouth>(p, pass++);
@@ -185,7 +186,7 @@ void ThinningBitParallel(unsigned char* raster, int width, int height)
         if (p.rowStamp[y] < 0) continue;
         const Word* now = p.Row(y);
         const Word* before = original.data() + y * p.stride + 1;
-        const int* stamps = p.Stamps(y);
+        const Stamp* stamps = p.Stamps(y);
         unsigned char* row = raster + static_cast<std::ptrdiff_t>(y) * width;
         for (int i = 0; i < p.words; ++i) {
             if (stamps[i] < 0) continue;
