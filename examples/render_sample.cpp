@@ -1,12 +1,17 @@
 // Renders a synthetic part for trying the library: a textured plate with a
 // fiducial, two bright bars of known width, two holes of known diameter and
 // an elliptical slot, placed at a known offset in a larger source image; the
-// matching model image; and a recipe that measures all of it.
+// matching model image; and a recipe that measures all of it. Then inspects
+// the files it wrote, as a host would, and prints every measurement beside
+// its ground truth.
 //
 //   render_sample OUTDIR      writes OUTDIR/{source.png,model.png,part.recipe,truth.txt}
+//
+// Exit code: 0 written and inspected, 1 cannot write, 3 the inspection failed.
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -215,6 +220,86 @@ CRecipeTriangle Recipe()
     return recipe;
 }
 
+struct Truth {
+    const char* quantity;
+    double truth;
+    std::function<double(const CResultTriangle&)> measured;  // from the results, when they exist
+};
+
+// The library's results beside the values the part was drawn with; marker
+// positions are in the model image's frame.
+int Compare(const std::string& dir)
+{
+    CQelImageData model, source;
+    CRecipeTriangle recipe;
+    if (!model.LoadImageA(dir + "/model.png") || !source.LoadImageA(dir + "/source.png") ||
+        !recipe.ReadRecipe(dir + "/part.recipe")) {
+        std::fprintf(stderr, "render_sample: cannot read back what was written to %s\n", dir.c_str());
+        return 1;
+    }
+    CEdgeTriangle engine;
+    engine.SetImageModel(&model);
+    const int code = engine.ProcessTriangle(&source, recipe);
+    const CResultTriangle& results = *engine.GetResultTriangle();
+
+    auto marker = [](std::size_t i, double CResultMarker::*field) {
+        return [i, field](const CResultTriangle& r) {
+            return i < r.m_ResultMarker.size() && r.m_ResultMarker[i].m_Status == 1 ? r.m_ResultMarker[i].*field
+                                                                                   : NAN;
+        };
+    };
+    auto formula = [](std::size_t i) {
+        return [i](const CResultTriangle& r) {
+            return i < r.m_ResultFormula.size() && r.m_ResultFormula[i].m_Status == 1 ? r.m_ResultFormula[i].m_Value
+                                                                                     : NAN;
+        };
+    };
+    auto origin = [](bool x) {
+        return [x](const CResultTriangle& r) {
+            return !r.m_ResultModel.empty() && r.m_ResultModel[0].m_Status == 1
+                       ? static_cast<double>(x ? r.m_ResultModel[0].m_Left : r.m_ResultModel[0].m_Top)
+                       : NAN;
+        };
+    };
+    const Truth rows[] = {
+        {"model top-left x (source)", kOffsetX, origin(true)},
+        {"model top-left y (source)", kOffsetY, origin(false)},
+        {"1 bar: first edge x", kBarLeft, marker(0, &CResultMarker::m_FirstX)},
+        {"1 bar: second edge x", kBarRight, marker(0, &CResultMarker::m_SecondX)},
+        {"1 bar: width", kBarRight - kBarLeft, marker(0, &CResultMarker::m_Length)},
+        {"2 bar, outermost: width", kBarRight - kBarLeft, marker(1, &CResultMarker::m_Length)},
+        {"3 bar along y (Sobel): first y", kHBarTop, marker(2, &CResultMarker::m_FirstY)},
+        {"3 bar along y (Sobel): second y", kHBarBottom, marker(2, &CResultMarker::m_SecondY)},
+        {"3 bar along y (Sobel): height", kHBarBottom - kHBarTop, marker(2, &CResultMarker::m_Length)},
+        {"4 hole: centre x", kHole1X, marker(3, &CResultMarker::m_CenterX)},
+        {"4 hole: centre y", kHole1Y, marker(3, &CResultMarker::m_CenterY)},
+        {"4 hole: radius", kHole1R, marker(3, &CResultMarker::m_Length)},
+        {"5 hole: centre x", kHole2X, marker(4, &CResultMarker::m_CenterX)},
+        {"5 hole: centre y", kHole2Y, marker(4, &CResultMarker::m_CenterY)},
+        {"5 hole: radius", kHole2R, marker(4, &CResultMarker::m_Length)},
+        {"6 slot: centre x", kSlot.cx, marker(5, &CResultMarker::m_CenterX)},
+        {"6 slot: centre y", kSlot.cy, marker(5, &CResultMarker::m_CenterY)},
+        {"6 slot: major axis", kSlot.major, marker(5, &CResultMarker::m_FirstX)},
+        {"6 slot: minor axis", kSlot.minor, marker(5, &CResultMarker::m_SecondX)},
+        {"6 slot: angle (deg)", kSlot.angleDeg, marker(5, &CResultMarker::m_Length)},
+        {"formula BarWidth", kBarRight - kBarLeft, formula(0)},
+        {"formula BarWidthMean", kBarRight - kBarLeft, formula(1)},
+        {"formula HoleDistanceY", kHole2Y - kHole1Y, formula(2)},
+        {"formula HoleDiameter", 2 * kHole1R, formula(3)},
+        {"formula BarInTolerance", 1.0, formula(4)},
+    };
+    std::printf("ProcessTriangle: %d\n", code);
+    std::printf("%-34s %10s %10s %10s\n", "quantity (model frame)", "truth", "measured", "error");
+    for (const Truth& row : rows) {
+        const double measured = row.measured(results);
+        if (std::isnan(measured))
+            std::printf("%-34s %10.3f %10s\n", row.quantity, row.truth, "failed");
+        else
+            std::printf("%-34s %10.3f %10.3f %+10.3f\n", row.quantity, row.truth, measured, measured - row.truth);
+    }
+    return code == 1 ? 0 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -252,5 +337,5 @@ int main(int argc, char** argv)
                  kHole2R, kSlot.cx, kSlot.cy, kSlot.major, kSlot.minor, kSlot.angleDeg,
                  kHole2Y - kHole1Y);
     std::fclose(truth);
-    return 0;
+    return Compare(dir);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -40,27 +41,76 @@ bool ExpandSources(const std::vector<std::string>& given, std::vector<std::strin
 {
     for (const std::string& entry : given) {
         std::error_code error;
-        if (fs::is_directory(entry, error)) {
-            std::vector<std::string> found;
-            for (const auto& item : fs::directory_iterator(entry, error))
-                if (item.is_regular_file(error) && IsImageName(item.path())) found.push_back(item.path().string());
-            if (error) {
-                std::cerr << "edgetriangle: " << entry << ": cannot list the folder: " << error.message() << "\n";
-                return false;
-            }
-            std::sort(found.begin(), found.end());
-            sources.insert(sources.end(), found.begin(), found.end());
-        } else {
+        if (!fs::is_directory(entry, error)) {
             sources.push_back(entry);
+            continue;
         }
+        std::vector<std::string> found;
+        for (fs::directory_iterator it(entry, error), end; !error && it != end; it.increment(error)) {
+            std::error_code kind;
+            if (it->is_regular_file(kind) && IsImageName(it->path())) found.push_back(it->path().string());
+        }
+        if (error) {
+            std::cerr << "edgetriangle: " << entry << ": cannot list the folder: " << error.message() << "\n";
+            return false;
+        }
+        if (found.empty()) {
+            std::cerr << "edgetriangle: " << entry << ": no PGM/PPM, PNG or BMP images in the folder\n";
+            return false;
+        }
+        std::sort(found.begin(), found.end());
+        sources.insert(sources.end(), found.begin(), found.end());
     }
     return true;
 }
 
-std::string OverlayPath(const InspectOptions& options, const std::string& source, bool several)
+bool IsOverlayName(const std::string& path)
 {
-    if (!several) return options.overlay;
-    return (fs::path(options.overlay) / (fs::path(source).stem().string() + ".png")).string();
+    std::string ext = fs::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".png" || ext == ".ppm" || ext == ".bmp";
+}
+
+// One overlay per source. In a folder they are named after the source; a
+// name that two sources share, or that would replace a source, gets the
+// source's position in the input as well.
+std::vector<std::string> OverlayPaths(const InspectOptions& options, const std::vector<std::string>& sources)
+{
+    if (options.overlay.empty()) return std::vector<std::string>(sources.size());
+    if (sources.size() == 1) return {options.overlay};
+    std::set<std::string> taken;
+    for (const std::string& source : sources) taken.insert(fs::absolute(source).lexically_normal().string());
+    std::vector<std::string> paths;
+    std::set<std::string> used;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const std::string stem = fs::path(sources[i]).stem().string();
+        fs::path path = fs::path(options.overlay) / (stem + ".png");
+        auto clash = [&](const fs::path& p) {
+            const std::string key = fs::absolute(p).lexically_normal().string();
+            return taken.count(key) || used.count(key);
+        };
+        if (clash(path)) path = fs::path(options.overlay) / (stem + "-" + std::to_string(i + 1) + ".png");
+        used.insert(fs::absolute(path).lexically_normal().string());
+        paths.push_back(path.string());
+    }
+    return paths;
+}
+
+std::string WriteProblem(const std::string& path)
+{
+    std::error_code error;
+    if (fs::is_directory(path, error)) return "is a folder, not a file";
+    const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
+    if (!fs::is_directory(folder, error)) return "no folder " + folder.string();
+    if (access(folder.c_str(), W_OK) != 0) return std::strerror(errno);
+    if (fs::exists(path, error) && access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+    return "the picture cannot be encoded or written";
+}
+
+std::string ReadProblem(const std::string& path, const char* otherwise)
+{
+    const std::string problem = FileProblem(path);
+    return problem.empty() ? otherwise : problem;
 }
 
 }  // namespace
@@ -69,65 +119,75 @@ int RunInspect(const InspectOptions& options)
 {
     CRecipeTriangle recipe;
     if (!recipe.ReadRecipe(options.recipe)) {
-        const std::string problem = FileProblem(options.recipe);
         std::cerr << "edgetriangle: " << options.recipe << ": cannot read the recipe: "
-                  << (problem.empty() ? "a count above 100000" : problem) << "\n";
+                  << ReadProblem(options.recipe, "a count above 100000, or out of memory") << "\n";
         return 2;
     }
     CQelImageData model;
     if (!model.LoadImageA(options.model)) {
-        const std::string problem = FileProblem(options.model);
         std::cerr << "edgetriangle: " << options.model << ": cannot read the model image: "
-                  << (problem.empty() ? "not a readable PGM/PPM, PNG or BMP image" : problem) << "\n";
+                  << ReadProblem(options.model, "not a readable PGM/PPM, PNG or BMP image") << "\n";
         return 2;
     }
     std::vector<std::string> sources;
     if (!ExpandSources(options.sources, sources)) return 2;
-    if (sources.empty()) {
-        std::cerr << "edgetriangle: no source images found\n";
-        return 2;
-    }
     const bool several = sources.size() > 1;
-    if (!options.overlay.empty() && several) {
+    if (!options.overlay.empty()) {
         std::error_code error;
-        fs::create_directories(options.overlay, error);
-        if (error) {
-            std::cerr << "edgetriangle: " << options.overlay << ": cannot create the overlay folder: "
-                      << error.message() << "\n";
-            return 2;
-        }
-    }
-
-    const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-    const std::vector<Inspection> inspections = InspectAll(model, recipe, sources, jobs);
-
-    int exitCode = 0;
-    if (options.format == "csv") WriteCsvHeader(std::cout);
-    for (std::size_t i = 0; i < inspections.size(); ++i) {
-        const Inspection& inspection = inspections[i];
-        if (options.format == "json") {
-            std::cout << ToJson(inspection).dump() << "\n";
-        } else if (options.format == "csv") {
-            WriteCsvRows(std::cout, inspection);
+        if (several) {
+            fs::create_directories(options.overlay, error);
+            if (error || !fs::is_directory(options.overlay, error)) {
+                std::cerr << "edgetriangle: " << options.overlay << ": cannot create the overlay folder"
+                          << (error ? ": " + error.message() : std::string()) << "\n";
+                return 2;
+            }
         } else {
-            if (i > 0) std::cout << "\n";
-            WriteTable(std::cout, inspection);
-        }
-        if (!inspection.error.empty()) {
-            std::cerr << "edgetriangle: " << inspection.source << ": " << inspection.error << "\n";
-            exitCode = 2;
-            continue;
-        }
-        if (!inspection.ok() && exitCode == 0) exitCode = 1;
-        if (!options.overlay.empty()) {
-            CQelImageData source;
-            const std::string path = OverlayPath(options, inspection.source, several);
-            if (!source.LoadImageA(inspection.source) || !DrawOverlay(source, recipe, inspection, path)) {
-                std::cerr << "edgetriangle: " << path << ": cannot write the overlay\n";
-                exitCode = 2;
+            const fs::path folder = fs::path(options.overlay).parent_path();
+            if (!IsOverlayName(options.overlay)) {
+                std::cerr << "edgetriangle: " << options.overlay
+                          << ": the overlay is a PNG, PPM or BMP picture: name it .png, .ppm or .bmp\n";
+                return 2;
+            }
+            if (!folder.empty() && !fs::is_directory(folder, error)) {
+                std::cerr << "edgetriangle: " << options.overlay << ": cannot write the overlay: no folder "
+                          << folder.string() << "\n";
+                return 2;
             }
         }
     }
+
+    const std::vector<std::string> overlays = OverlayPaths(options, sources);
+    const AfterInspection draw = [&](std::size_t index, const CQelImageData& source, Inspection& inspection) {
+        if (overlays[index].empty()) return;
+        if (!DrawOverlay(source, recipe, inspection, overlays[index]))
+            inspection.overlayError = overlays[index] + ": cannot write the overlay: " + WriteProblem(overlays[index]);
+    };
+
+    int exitCode = 0;
+    bool first = true;
+    if (options.format == "csv") WriteCsvHeader(std::cout);
+    const Report report = [&](const Inspection& inspection) {
+        if (options.format == "json") {
+            std::cout << JsonLine(ToJson(recipe, inspection)) << "\n";
+        } else if (options.format == "csv") {
+            WriteCsvRows(std::cout, recipe, inspection);
+        } else {
+            if (!first) std::cout << "\n";
+            WriteTable(std::cout, recipe, inspection);
+        }
+        first = false;
+        if (!inspection.error.empty()) {
+            std::cerr << "edgetriangle: " << inspection.source << ": " << inspection.error << "\n";
+            exitCode = 2;
+        } else if (!inspection.overlayError.empty()) {
+            std::cerr << "edgetriangle: " << inspection.overlayError << "\n";
+            exitCode = 2;
+        } else if (!inspection.ok() && exitCode == 0) {
+            exitCode = 1;
+        }
+    };
+    const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    InspectAll(model, recipe, sources, jobs, draw, report);
     return exitCode;
 }
 
@@ -136,14 +196,15 @@ int RunCheck(const std::string& recipePath, const std::string& formulation)
     CRecipeTriangle recipe;
     if (!recipe.ReadRecipe(recipePath)) {
         std::cerr << "edgetriangle: " << recipePath << ": cannot read the recipe: "
-                  << FileProblem(recipePath) << "\n";
+                  << ReadProblem(recipePath, "a count above 100000, or out of memory") << "\n";
         return 2;
     }
     CString readable;
     const int ok = CEdgeTriangle::CheckFormulationString(formulation, readable, &recipe);
     std::cout << readable << "\n";
-    if (!ok) std::cerr << "edgetriangle: a reference is malformed or names no marker of the recipe ("
-                       << recipe.GetRecipeMarkerCount() << " markers)\n";
+    if (!ok)
+        std::cerr << "edgetriangle: a reference is malformed or names no marker of the recipe ("
+                  << recipe.GetRecipeMarkerCount() << (recipe.GetRecipeMarkerCount() == 1 ? " marker)\n" : " markers)\n");
     return ok ? 0 : 1;
 }
 
@@ -151,8 +212,8 @@ int RunRecipes(const std::string& list)
 {
     CRecipeManager manager;
     if (!manager.ReadRecipeInfo(list)) {
-        std::cerr << "edgetriangle: " << list << ": cannot read the recipe list: " << FileProblem(list)
-                  << "\n";
+        std::cerr << "edgetriangle: " << list << ": cannot read the recipe list: "
+                  << ReadProblem(list, "a count above 100000, or out of memory") << "\n";
         return 2;
     }
     std::cout << "recipes of " << list << " (recipe folder: "

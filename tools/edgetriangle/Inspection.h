@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,15 +12,24 @@ namespace edgetriangle::tool {
 struct Inspection {
     std::string source;
     std::string error;         // set when the source image could not be read
+    std::string overlayError;  // set when the overlay picture could not be written
     int code = 0;              // ProcessTriangle's result
     CResultTriangle results;
-    bool ok() const;           // code 1 and every record 1
+    bool ok() const;           // code 1 and every record of the recipe 1
 };
 
-// Inspects every source with its own engine per thread; the results come
-// back in input order. Progress goes to stderr when it is a terminal.
-std::vector<Inspection> InspectAll(const CQelImageData& model, const CRecipeTriangle& recipe,
-                                   const std::vector<std::string>& sources, unsigned jobs);
+// Runs after an inspection on the worker's thread, with the image that was
+// inspected (for drawing); may fill overlayError.
+using AfterInspection = std::function<void(std::size_t index, const CQelImageData& source, Inspection&)>;
+// Receives each inspection, in input order, on the calling thread.
+using Report = std::function<void(const Inspection&)>;
+
+// Inspects every source on `jobs` threads, one engine per thread, and
+// reports each result in input order as soon as it and all before it are
+// done. A progress line goes to stderr when it is a terminal.
+void InspectAll(const CQelImageData& model, const CRecipeTriangle& recipe,
+                const std::vector<std::string>& sources, unsigned jobs, const AfterInspection& after,
+                const Report& report);
 
 // The found model's top-left: what turns marker results (model frame) into
 // source-image coordinates.

@@ -1,6 +1,9 @@
 #include "Lint.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <span>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -85,6 +88,17 @@ const char* CountKey(KeyGroup group)
     }
 }
 
+// Records are numbered from 1 (as in references and reports), their keys
+// from 00.
+std::string Numbered(KeyGroup group, std::size_t first, std::size_t last)
+{
+    if (first == last)
+        return std::string(GroupName(group)) + " " + std::to_string(first + 1) + " (keys _" +
+               recipe::IndexSuffix(first) + ")";
+    return std::string(GroupName(group)) + "s " + std::to_string(first + 1) + " to " + std::to_string(last + 1) +
+           " (keys _" + recipe::IndexSuffix(first) + " to _" + recipe::IndexSuffix(last) + ")";
+}
+
 std::string Number(double value)
 {
     std::string text = framework::FormatFixed(value, 8);
@@ -93,21 +107,98 @@ std::string Number(double value)
     return text;
 }
 
+// What a number key's value reads as, when the text is not a plain number
+// (the conversion stops silently at the first character it cannot use).
+std::optional<std::string> NumberProblem(const RecipeKey& key, const std::string& value)
+{
+    const std::size_t begin = value.find_first_not_of(" \t");
+    const std::size_t end = value.find_last_not_of(" \t");
+    const std::string text = begin == std::string::npos ? "" : value.substr(begin, end - begin + 1);
+    if (key.type == recipe::KeyType::Integer) {
+        const bool plain = !text.empty() &&
+                           std::all_of(text.begin() + (text[0] == '-' || text[0] == '+'), text.end(),
+                                       [](char c) { return c >= '0' && c <= '9'; }) &&
+                           text.find_first_of("0123456789") != std::string::npos;
+        const int read = framework::ParseInt(value);
+        if (!plain) return "is not a whole number: it reads as " + std::to_string(read);
+        if (read == INT_MAX || read == INT_MIN) {
+            const std::string digits = text.substr(text[0] == '-' || text[0] == '+');
+            const std::string limit = read == INT_MAX ? "2147483647" : "2147483648";
+            if (digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit))
+                return "is outside the range of an int: it reads as " + std::to_string(read);
+        }
+        return std::nullopt;
+    }
+    if (key.type == recipe::KeyType::Real) {
+        std::size_t consumed = 0;
+        const double read = framework::ParseReal(text, &consumed);
+        if (text.empty() || consumed != text.size() || !std::isfinite(read))
+            return std::string("is not a plain number") +
+                   (text.find(',') != std::string::npos ? " (the decimal separator is '.')" : "") +
+                   ": it reads as " + Number(read);
+    }
+    return std::nullopt;
+}
+
+// The key as it was probably meant: the index written with two digits, the
+// letters in upper case.
+std::string Normalised(const std::string& key)
+{
+    std::string stem = key, digits;
+    while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back()))) {
+        digits.insert(digits.begin(), stem.back());
+        stem.pop_back();
+    }
+    for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::size_t nonZero = digits.find_first_not_of('0');
+    if (!digits.empty() && digits.size() <= 7)
+        digits = recipe::IndexSuffix(nonZero == std::string::npos ? 0 : std::stoul(digits.substr(nonZero)));
+    return stem + digits;
+}
+
+std::string Nearest(const std::string& key, std::span<const RecipeKey> keys, std::size_t& distance)
+{
+    const std::string wanted = Normalised(key);
+    std::string digits;
+    for (std::size_t i = wanted.size(); i > 0 && std::isdigit(static_cast<unsigned char>(wanted[i - 1])); --i)
+        digits.insert(digits.begin(), wanted[i - 1]);
+    std::string best;
+    distance = SIZE_MAX;
+    for (const RecipeKey& k : keys) {
+        const std::string candidate =
+            std::string(k.prefix) + (k.group == KeyGroup::Count ? "" : (digits.empty() ? "00" : digits));
+        const std::size_t d = EditDistance(wanted, candidate);
+        if (d < distance) {
+            distance = d;
+            best = candidate;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 int RunLint(const LintOptions& options, std::ostream& out)
 {
     std::vector<std::string> text;
     if (!framework::ReadTextLines(options.recipe, text)) {
+        const std::string problem = FileProblem(options.recipe);
         std::cerr << "edgetriangle: " << options.recipe << ": cannot read the recipe: "
-                  << FileProblem(options.recipe) << "\n";
+                  << (problem.empty() ? "out of memory" : problem) << "\n";
+        return 2;
+    }
+    CQelImageData model;
+    if (!options.model.empty() && !model.LoadImageA(options.model)) {
+        const std::string problem = FileProblem(options.model);
+        std::cerr << "edgetriangle: " << options.model << ": cannot read the model image: "
+                  << (problem.empty() ? "not a readable PGM/PPM, PNG or BMP image" : problem) << "\n";
         return 2;
     }
     const auto keys = recipe::RecipeKeys();
     std::vector<Finding> findings;
     std::vector<Line> lines;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const int number = static_cast<int>(i + 1);
+        const int number = static_cast<int>(std::min<std::size_t>(i + 1, INT_MAX));
         const std::size_t equals = text[i].find('=');
         if (equals == std::string::npos) {
             if (text[i].find_first_not_of(" \t") != std::string::npos)
@@ -117,59 +208,55 @@ int RunLint(const LintOptions& options, std::ostream& out)
         lines.push_back({number, text[i].substr(0, equals), text[i].substr(equals + 1)});
     }
 
-    // Known keys, duplicates, blanks.
+    // Known keys, duplicates, blanks, numbers.
     std::map<std::string, int> firstLine;
     std::map<KeyGroup, std::map<std::size_t, std::set<std::string>>> present;  // group -> index -> prefixes
     std::map<std::string, int> countLine;
     for (const Line& line : lines) {
+        if (line.key.empty()) {
+            findings.push_back({line.number, "the line starts with '=': a key without a name, ignored"});
+            continue;
+        }
         if (HasOuterBlank(line.key))
             findings.push_back({line.number, "blank around the key '" + line.key +
                                                  "': blanks are part of the key, so it matches no field"});
-        if (HasOuterBlank(line.value))
-            findings.push_back({line.number, "blank around the value of " + line.key +
-                                                 ": blanks are part of the value"});
         const auto [it, inserted] = firstLine.emplace(line.key, line.number);
         if (!inserted) {
             findings.push_back({line.number, "duplicate key " + line.key + ": the first one, at line " +
                                                  std::to_string(it->second) + ", wins"});
             continue;
         }
-        bool known = false;
+        const RecipeKey* known = nullptr;
         for (const RecipeKey& key : keys) {
             if (key.group == KeyGroup::Count) {
                 if (line.key == key.prefix) {
-                    known = true;
+                    known = &key;
                     countLine[line.key] = line.number;
                 }
             } else if (line.key.size() > key.prefix.size() &&
                        line.key.compare(0, key.prefix.size(), key.prefix) == 0) {
                 if (const auto index = IndexOf(line.key.substr(key.prefix.size()))) {
-                    known = true;
+                    known = &key;
                     present[key.group][*index].insert(std::string(key.prefix));
                 }
             }
             if (known) break;
         }
-        if (known) continue;
-        // The nearest known key, compared with the number written the same way.
-        std::string stem = line.key, suffix;
-        while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back()))) {
-            suffix.insert(suffix.begin(), stem.back());
-            stem.pop_back();
+        if (known) {
+            if (HasOuterBlank(line.value))
+                findings.push_back({line.number, "blank around the value of " + line.key +
+                                                     (known->type == recipe::KeyType::Text
+                                                          ? ": the blanks are part of the text"
+                                                          : ": the number reads the same, but the file differs "
+                                                            "from what the library writes")});
+            if (const auto problem = NumberProblem(*known, line.value))
+                findings.push_back({line.number, line.key + "=" + line.value + " " + *problem});
+            continue;
         }
-        std::string best;
-        std::size_t bestDistance = SIZE_MAX;
-        for (const RecipeKey& key : keys) {
-            const std::string candidate = std::string(key.prefix) +
-                                          (key.group == KeyGroup::Count ? "" : (suffix.empty() ? "00" : suffix));
-            const std::size_t distance = EditDistance(line.key, candidate);
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                best = candidate;
-            }
-        }
+        std::size_t distance = 0;
+        const std::string best = Nearest(line.key, keys, distance);
         std::string message = "unknown key " + line.key + ": it is ignored";
-        if (bestDistance <= 4) {
+        if (distance <= 4 && best != line.key) {
             message += " (nearest known key: " + best;
             if (best.rfind("MODEL_SOCRE_STOP_", 0) == 0) message += ", spelt so by the format";
             message += ")";
@@ -178,7 +265,9 @@ int RunLint(const LintOptions& options, std::ostream& out)
     }
 
     // Counts against the numbered keys, and missing keys whose file default
-    // is not the default of a record made in memory.
+    // is not the default of a record made in memory. An index without any
+    // key is reported once per run of such indices, so a large count cannot
+    // flood the report.
     auto value = [&](const std::string& key) -> const std::string* {
         for (const Line& line : lines)
             if (line.key == key) return &line.value;
@@ -187,8 +276,10 @@ int RunLint(const LintOptions& options, std::ostream& out)
     for (KeyGroup group : {KeyGroup::Model, KeyGroup::Marker, KeyGroup::Formula}) {
         const std::string countKey = CountKey(group);
         const std::string* countText = value(countKey);
-        const long long count = countText ? std::max(0, framework::ParseInt(*countText)) : 0;
+        const int written = countText ? framework::ParseInt(*countText) : 0;
         const int line = countLine.count(countKey) ? countLine[countKey] : 0;
+        if (written < 0) findings.push_back({line, countKey + " is negative: it reads as 0"});
+        const long long count = std::max(0, written);
         if (count > 100000) {
             findings.push_back({line, countKey + " is above 100000: the library refuses the recipe"});
             continue;
@@ -196,18 +287,30 @@ int RunLint(const LintOptions& options, std::ostream& out)
         for (const auto& [index, prefixes] : present[group]) {
             if (static_cast<long long>(index) >= count)
                 findings.push_back({firstLine[*prefixes.begin() + recipe::IndexSuffix(index)],
-                                    std::string("keys of ") + GroupName(group) + " " + std::to_string(index) +
-                                        " are ignored: " + countKey + " is " + std::to_string(count)});
+                                    std::string("keys of ") + Numbered(group, index, index) + " are ignored: " +
+                                        countKey + " is " + std::to_string(count)});
         }
+        std::string differing;
+        for (const RecipeKey& key : keys)
+            if (key.group == group && key.missing != key.recordDefault)
+                differing += std::string(differing.empty() ? "" : ", ") +
+                             std::string(key.prefix.substr(0, key.prefix.size() - 1)) + " " + Number(key.missing) +
+                             " instead of " + Number(key.recordDefault);
         for (long long index = 0; index < count; ++index) {
             const auto found = present[group].find(static_cast<std::size_t>(index));
             if (found == present[group].end()) {
-                findings.push_back({line, std::string("no keys for ") + GroupName(group) + " " +
-                                              std::to_string(index) + ": every field takes its file default"});
+                long long last = index;
+                while (last + 1 < count && !present[group].count(static_cast<std::size_t>(last + 1))) ++last;
+                findings.push_back({line, "no keys for " + Numbered(group, static_cast<std::size_t>(index),
+                                                                    static_cast<std::size_t>(last)) +
+                                              ": every field takes its file default" +
+                                              (differing.empty() ? std::string() : " (" + differing + ")")});
+                index = last;
+                continue;
             }
             for (const RecipeKey& key : keys) {
                 if (key.group != group || key.missing == key.recordDefault) continue;
-                if (found != present[group].end() && found->second.count(std::string(key.prefix))) continue;
+                if (found->second.count(std::string(key.prefix))) continue;
                 findings.push_back({line, std::string(key.prefix) + recipe::IndexSuffix(static_cast<std::size_t>(index)) +
                                               " is missing: it reads as " + Number(key.missing) + ", while a " +
                                               GroupName(group) + " made in memory has " + Number(key.recordDefault)});
@@ -218,12 +321,7 @@ int RunLint(const LintOptions& options, std::ostream& out)
     // What the library makes of the recipe: regions on the model image, references.
     CRecipeTriangle recipeRead;
     if (recipeRead.ReadRecipe(options.recipe)) {
-        CQelImageData model;
-        if (!options.model.empty() && !model.LoadImageA(options.model)) {
-            std::cerr << "edgetriangle: " << options.model << ": cannot read the model image: "
-                      << FileProblem(options.model) << "\n";
-            return 2;
-        }
+        const std::string size = std::to_string(model.GetWidth()) + "x" + std::to_string(model.GetHeight());
         for (std::size_t i = 0; i < recipeRead.m_RecipeMarker.size() && model.GetImageExist(); ++i) {
             const CRecipeMarker& m = recipeRead.m_RecipeMarker[i];
             const std::string suffix = recipe::IndexSuffix(i);
@@ -231,22 +329,21 @@ int RunLint(const LintOptions& options, std::ostream& out)
                                                                          : countLine["MARKER_COUNT"];
             const std::string region = std::to_string(m.m_RoiLeft) + "," + std::to_string(m.m_RoiTop) + " " +
                                        std::to_string(m.m_RoiWidth) + "x" + std::to_string(m.m_RoiHeight);
+            const std::string name = "marker " + std::to_string(i + 1) + ": ";
             int windowWidth = 0;
-            CQelImageData window;
-            if (!edge::MarkerWindowWidth(m.m_RoiLeft, m.m_RoiTop, m.m_RoiWidth, m.m_RoiHeight,
-                                         model.GetWidth(), model.GetHeight(), windowWidth)) {
-                findings.push_back({line, "marker " + std::to_string(i + 1) + ": region " + region +
-                                              " is empty or not inside the model image " +
-                                              std::to_string(model.GetWidth()) + "x" +
-                                              std::to_string(model.GetHeight()) +
-                                              ": the marker will fail with -3"});
+            CQelImageData band, window;
+            if (!edge::MarkerWindowWidth(m.m_RoiLeft, m.m_RoiTop, m.m_RoiWidth, m.m_RoiHeight, model.GetWidth(),
+                                         model.GetHeight(), windowWidth)) {
+                findings.push_back({line, name + "region " + region + " is empty or not inside the model image " +
+                                              size + ": the marker will fail with -3"});
+            } else if (!model.GetBandImage(m.m_TypeBand, &band)) {
+                findings.push_back({line, name + "band " + std::to_string(m.m_TypeBand) +
+                                              " is not available in the model image: the marker will fail with -3"});
             } else if (!model.GetBandImage(m.m_TypeBand, m.m_RoiLeft, m.m_RoiTop, windowWidth, m.m_RoiHeight,
                                            &window)) {
-                findings.push_back({line, "marker " + std::to_string(i + 1) + ": region " + region + " (window " +
-                                              std::to_string(windowWidth) + " columns wide, band " +
-                                              std::to_string(m.m_TypeBand) + ") does not fit the model image " +
-                                              std::to_string(model.GetWidth()) + "x" +
-                                              std::to_string(model.GetHeight()) + ": the marker will fail with -3"});
+                findings.push_back({line, name + "region " + region + " (window " + std::to_string(windowWidth) +
+                                              " columns wide) cannot be cut from the model image " + size +
+                                              ": the marker will fail with -3"});
             }
         }
         for (std::size_t i = 0; i < recipeRead.m_RecipeFormula.size(); ++i) {
@@ -255,15 +352,21 @@ int RunLint(const LintOptions& options, std::ostream& out)
             if (CEdgeTriangle::CheckFormulationString(f.m_Formulation, readable, &recipeRead)) continue;
             const std::string key = "FORMULA_FORMULATION_" + recipe::IndexSuffix(i);
             findings.push_back({firstLine.count(key) ? firstLine[key] : countLine["FORMULA_COUNT"],
-                                "formula " + std::to_string(i + 1) + " (" + f.m_ResultName +
-                                    "): a reference is malformed or names no marker (" +
-                                    std::to_string(recipeRead.GetRecipeMarkerCount()) + " markers): " + readable});
+                                "formula " + std::to_string(i + 1) +
+                                    (f.m_ResultName.empty() ? std::string() : " (" + f.m_ResultName + ")") + " '" +
+                                    f.m_Formulation + "': a reference is malformed or names no marker (" +
+                                    std::to_string(recipeRead.GetRecipeMarkerCount()) +
+                                    (recipeRead.GetRecipeMarkerCount() == 1 ? " marker)" : " markers)")});
         }
     }
 
     std::stable_sort(findings.begin(), findings.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    for (const Finding& finding : findings) out << options.recipe << ":" << finding.line << ": " << finding.message << "\n";
+    for (const Finding& finding : findings) {
+        // Missing keys and counts without a count line belong to no line.
+        out << options.recipe << ":" << (finding.line > 0 ? std::to_string(finding.line) + ":" : std::string())
+            << " " << finding.message << "\n";
+    }
     if (findings.empty()) out << options.recipe << ": no findings\n";
     return findings.empty() ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "Overlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -24,23 +25,49 @@ struct Box {
 };
 
 // Labels go above their region, stacked upwards where an earlier label
-// already stands (markers often share a region), or below it at the top.
+// already stands (markers often share a region), or below it at the top;
+// always inside the picture, so a region off the picture keeps its label.
 void Label(Canvas& canvas, std::vector<Box>& placed, double left, double top, double bottom,
            const std::string& text, Colour colour)
 {
-    const int x = static_cast<int>(left);
-    int y = static_cast<int>(top) - 11;
-    const int step = y < 1 ? 10 : -10;
-    if (y < 1) y = static_cast<int>(bottom) + 3;
+    auto clamp = [](double v, int lo, int hi) {
+        if (!(v == v)) return lo;
+        return static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(std::max(lo, hi))));
+    };
+    const int width = Canvas::TextWidth(text);
+    const int x = clamp(left, 1, canvas.Width() - width);
+    int y = clamp(top - 11, 1, canvas.Height() - 9);
+    const bool below = top - 11 < 1;
+    if (below) y = clamp(bottom + 3, 1, canvas.Height() - 9);
+    const int step = below ? 10 : -10;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const Box box{x - 1, y - 1, x + Canvas::TextWidth(text), y + 8};
+        const Box box{x - 1, y - 1, x + width, y + 8};
         bool free = true;
         for (const Box& other : placed) free = free && !box.Overlaps(other);
         if (free) break;
         y += step;
     }
-    placed.push_back({x - 1, y - 1, x + Canvas::TextWidth(text), y + 8});
+    placed.push_back({x - 1, y - 1, x + width, y + 8});
     canvas.Text(x, y, text, colour);
+}
+
+// Formula values, bottom left, as many as fit in a third of the picture.
+void Legend(Canvas& canvas, const CRecipeTriangle& recipe, const CResultTriangle& r)
+{
+    const std::size_t count = std::max(recipe.m_RecipeFormula.size(), r.m_ResultFormula.size());
+    const std::size_t room = static_cast<std::size_t>(std::max(1, canvas.Height() / 30));
+    const std::size_t shown = std::min(count, room);
+    int y = canvas.Height() - 10 * static_cast<int>(shown + (count > shown ? 1 : 0)) - 2;
+    for (std::size_t i = 0; i < shown; ++i, y += 10) {
+        const CResultFormula* f = i < r.m_ResultFormula.size() ? &r.m_ResultFormula[i] : nullptr;
+        const std::string name = f ? f->m_ResultName : recipe.m_RecipeFormula[i].m_ResultName;
+        char value[64];
+        std::snprintf(value, sizeof value, "%.4f", f ? f->m_Value : 0.0);
+        const bool good = f && f->m_Status == 1;
+        canvas.Text(4, y, name + (good ? " = " + std::string(value) : ": " + StatusText(Stage::Formula, f ? f->m_Status : 0)),
+                    good ? kGood : kBad);
+    }
+    if (count > shown) canvas.Text(4, y, "... " + std::to_string(count - shown) + " more formulas", kBad);
 }
 
 void DrawLine(Canvas& canvas, const CRecipeMarker& recipe, const CResultMarker& m, double ox,
@@ -71,21 +98,25 @@ bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
 
     for (std::size_t i = 0; i < r.m_ResultModel.size(); ++i) {
         const CResultModel& m = r.m_ResultModel[i];
+        char text[96];
         if (m.m_Status == 1) {
             canvas.Rectangle(m.m_Left - 1, m.m_Top - 1, m.m_Right, m.m_Bottom, kModel);
-            char text[64];
             std::snprintf(text, sizeof text, "MODEL %zu %.3f", i + 1, m.m_Score);
             Label(canvas, labels, m.m_Left, m.m_Top, m.m_Bottom, text, kModel);
+        } else if (m.m_Right > m.m_Left && m.m_Bottom > m.m_Top) {
+            // Below its threshold: where the best match was, and how good.
+            canvas.Rectangle(m.m_Left - 1, m.m_Top - 1, m.m_Right, m.m_Bottom, kBad);
+            std::snprintf(text, sizeof text, "MODEL %zu %.3f %s", i + 1, m.m_Score,
+                          StatusText(Stage::Model, m.m_Status).c_str());
+            Label(canvas, labels, m.m_Left, m.m_Top, m.m_Bottom, text, kBad);
         } else {
-            canvas.Text(4, 4 + static_cast<int>(i) * 10,
-                        "MODEL " + std::to_string(i + 1) + ": " + StatusText(Stage::Model, m.m_Status),
-                        kBad);
+            std::snprintf(text, sizeof text, "MODEL %zu: %s", i + 1, StatusText(Stage::Model, m.m_Status).c_str());
+            Label(canvas, labels, 4, 15 + 10.0 * static_cast<double>(i), 0, text, kBad);
         }
     }
-
     double ox = 0, oy = 0;
-    if (!ModelOrigin(r, ox, oy)) return canvas.Save(path);
-    const std::size_t count = std::min(r.m_ResultMarker.size(), recipe.m_RecipeMarker.size());
+    const bool located = ModelOrigin(r, ox, oy);
+    const std::size_t count = located ? std::min(r.m_ResultMarker.size(), recipe.m_RecipeMarker.size()) : 0;
     for (std::size_t i = 0; i < count; ++i) {
         const CRecipeMarker& marker = recipe.m_RecipeMarker[i];
         const CResultMarker& m = r.m_ResultMarker[i];
@@ -113,6 +144,7 @@ bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
         }
         Label(canvas, labels, left, top, bottom, text, good ? kGood : kBad);
     }
+    Legend(canvas, recipe, r);
     return canvas.Save(path);
 }
 

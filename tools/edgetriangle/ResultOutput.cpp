@@ -1,5 +1,6 @@
 #include "ResultOutput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -7,6 +8,52 @@
 
 namespace edgetriangle::tool {
 namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A recipe entry with its result; entries of a stage that did not run have
+// no result and status 0.
+template <class Recipe, class Result>
+struct Entry {
+    std::size_t number;  // from 1
+    const Recipe* recipe;
+    const Result* result;
+    int Status() const { return result ? result->m_Status : 0; }
+    bool Done() const { return result && result->m_Status == 1; }
+};
+
+template <class Recipe, class Result>
+std::vector<Entry<Recipe, Result>> Entries(const std::vector<Recipe>& recipe, const std::vector<Result>& results)
+{
+    std::vector<Entry<Recipe, Result>> entries;
+    const std::size_t count = std::max(recipe.size(), results.size());
+    for (std::size_t i = 0; i < count; ++i)
+        entries.push_back({i + 1, i < recipe.size() ? &recipe[i] : nullptr, i < results.size() ? &results[i] : nullptr});
+    return entries;
+}
+
+using ModelEntry = Entry<CRecipeModel, CResultModel>;
+using MarkerEntry = Entry<CRecipeMarker, CResultMarker>;
+using FormulaEntry = Entry<CRecipeFormula, CResultFormula>;
+
+// A model that was not found may still report its best match (a score
+// below the threshold); one whose matching failed reports nothing.
+bool HasPosition(const ModelEntry& e)
+{
+    return e.result && (e.result->m_Status == 1 ||
+                        (e.result->m_Right > e.result->m_Left && e.result->m_Bottom > e.result->m_Top));
+}
+
+int MeasureType(const MarkerEntry& e) { return e.recipe ? e.recipe->m_MeasureType : e.result->m_MeasureType; }
+
+std::string FormulaName(const FormulaEntry& e)
+{
+    return e.result ? e.result->m_ResultName : e.recipe->m_ResultName;
+}
+
+// The quantity a marker is about: a line's length, a circle's radius, an
+// ellipse's major axis.
+double MarkerValue(int type, const CResultMarker& m) { return type == 2 ? m.m_FirstX : m.m_Length; }
 
 std::string Fixed(double value, int decimals = 3)
 {
@@ -17,19 +64,30 @@ std::string Fixed(double value, int decimals = 3)
 
 std::string Point(double x, double y) { return Fixed(x) + " " + Fixed(y); }
 
-std::string Status(Stage stage, int code)
+std::string Status(Stage stage, int code) { return std::to_string(code) + " " + StatusText(stage, code); }
+
+// Names come from recipe files: keep control bytes off the terminal.
+std::string Printable(const std::string& text)
 {
-    return std::to_string(code) + " " + StatusText(stage, code);
+    std::string printable = text;
+    for (char& c : printable)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return printable;
 }
 
-// The value a marker is about: a line's length, a circle's radius, an
-// ellipse's major axis.
-double MarkerValue(const CResultMarker& marker)
+std::string Pad(const std::string& text, std::size_t width)
 {
-    return marker.m_MeasureType == 2 ? marker.m_FirstX : marker.m_Length;
+    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
-nlohmann::json JsonPoint(double x, double y) { return {{"x", x}, {"y", y}}; }
+// A table line without the padding of empty trailing columns.
+void Emit(std::ostream& out, std::string line)
+{
+    line.erase(line.find_last_not_of(' ') + 1);
+    out << line << "\n";
+}
+
+Json JsonPoint(double x, double y) { return {{"x", x}, {"y", y}}; }
 
 std::string CsvText(const std::string& text)
 {
@@ -49,184 +107,286 @@ std::string CsvNumber(double value)
     return buffer;
 }
 
+constexpr int kCsvColumns = 23;
+
+// One CSV row, filled by column name so that the order lives in one place.
+class CsvRow {
+public:
+    void Set(const char* column, const std::string& value)
+    {
+        for (int i = 0; i < kCsvColumns; ++i)
+            if (std::string(kNames[i]) == column) m_Cells[i] = value;
+    }
+    void Set(const char* column, double value) { Set(column, CsvNumber(value)); }
+    void Set(const char* column, int value) { Set(column, std::to_string(value)); }
+    void Write(std::ostream& out) const
+    {
+        for (int i = 0; i < kCsvColumns; ++i) out << (i ? "," : "") << m_Cells[i];
+        out << "\n";
+    }
+    static void Header(std::ostream& out)
+    {
+        for (int i = 0; i < kCsvColumns; ++i) out << (i ? "," : "") << kNames[i];
+        out << "\n";
+    }
+
+private:
+    static constexpr const char* kNames[kCsvColumns] = {
+        "source",          "record",          "index",           "type",           "name",
+        "status",          "status_text",     "value",           "score",          "minor_axis",
+        "angle",           "center_x",        "center_y",        "first_x",        "first_y",
+        "second_x",        "second_y",        "source_center_x", "source_center_y", "source_first_x",
+        "source_first_y",  "source_second_x", "source_second_y"};
+    std::string m_Cells[kCsvColumns];
+};
+
 }  // namespace
 
-void WriteTable(std::ostream& out, const Inspection& inspection)
+void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspection& inspection)
 {
-    out << "source " << inspection.source << "\n";
+    out << "source " << Printable(inspection.source) << "\n";
     if (!inspection.error.empty()) {
         out << "  " << inspection.error << "\n";
         return;
     }
-    out << "result " << Status(Stage::Run, inspection.code) << "\n";
     const CResultTriangle& r = inspection.results;
+    out << "result " << Status(Stage::Run, inspection.code) << "\n";
+    if (!inspection.overlayError.empty()) out << "overlay " << inspection.overlayError << "\n";
     char line[512];
 
-    out << "\nmodels\n";
-    out << "  #  status                     score    centre (source)     rectangle (source)\n";
-    for (std::size_t i = 0; i < r.m_ResultModel.size(); ++i) {
-        const CResultModel& m = r.m_ResultModel[i];
-        std::snprintf(line, sizeof line, "  %-2zu %-26s %7.4f  %-18s  %d %d %d %d\n", i + 1,
-                      Status(Stage::Model, m.m_Status).c_str(), m.m_Score,
-                      Point(m.m_CenterX, m.m_CenterY).c_str(), m.m_Left, m.m_Top, m.m_Right,
-                      m.m_Bottom);
-        out << line;
-    }
-
-    double ox = 0, oy = 0;
-    const bool located = ModelOrigin(r, ox, oy);
-    out << "\nmarkers (positions in the model frame; source frame = model frame + "
-        << (located ? Point(ox, oy) : std::string("?")) << ")\n";
-    out << "  #  type     status                            value     centre (model)      "
-           "centre (source)     first (model)       second (model)\n";
-    for (std::size_t i = 0; i < r.m_ResultMarker.size(); ++i) {
-        const CResultMarker& m = r.m_ResultMarker[i];
-        if (m.m_Status != 1) {
-            std::snprintf(line, sizeof line, "  %-2zu %-8s %s\n", i + 1,
-                          MeasureTypeName(m.m_MeasureType),
-                          Status(Stage::Marker, m.m_Status).c_str());
+    out << "\nmodels (source frame)\n";
+    out << "  #  status                         score    centre              rectangle (left top right bottom)\n";
+    for (const ModelEntry& e : Entries(recipe.m_RecipeModel, r.m_ResultModel)) {
+        if (!HasPosition(e)) {
+            std::snprintf(line, sizeof line, "  %-2zu %s\n", e.number, Status(Stage::Model, e.Status()).c_str());
             out << line;
             continue;
         }
-        std::snprintf(line, sizeof line, "  %-2zu %-8s %-32s %9.4f  %-18s  %-18s  %-18s  %-18s\n",
-                      i + 1, MeasureTypeName(m.m_MeasureType),
-                      Status(Stage::Marker, m.m_Status).c_str(), MarkerValue(m),
-                      Point(m.m_CenterX, m.m_CenterY).c_str(),
-                      located ? Point(m.m_CenterX + ox, m.m_CenterY + oy).c_str() : "?",
-                      Point(m.m_FirstX, m.m_FirstY).c_str(),
-                      Point(m.m_SecondX, m.m_SecondY).c_str());
+        const CResultModel& m = *e.result;
+        std::snprintf(line, sizeof line, "  %-2zu %-30s %7.4f  %-18s  %d %d %d %d\n", e.number,
+                      Status(Stage::Model, m.m_Status).c_str(), m.m_Score, Point(m.m_CenterX, m.m_CenterY).c_str(),
+                      m.m_Left, m.m_Top, m.m_Right, m.m_Bottom);
         out << line;
-        if (m.m_MeasureType == 2) {
-            std::snprintf(line, sizeof line, "     axes %.4f x %.4f, angle %.3f deg\n", m.m_FirstX,
-                          m.m_SecondX, m.m_Length);
-            out << line;
+    }
+
+    double ox = 0, oy = 0;
+    const bool located = ModelOrigin(r, ox, oy);
+    out << "\nmarkers (model frame: pixels of the model image; source frame: model frame + "
+        << (located ? Point(ox, oy) + ", the found model's top-left" : std::string("?, the model was not found"))
+        << ")\n";
+    out << "  #  type     " << Pad("status", 34) << Pad("value", 30)
+        << "frame   centre              first               second\n";
+    for (const MarkerEntry& e : Entries(recipe.m_RecipeMarker, r.m_ResultMarker)) {
+        const int type = MeasureType(e);
+        const std::string head = "  " + Pad(std::to_string(e.number), 3) + Pad(MeasureTypeName(type), 9) +
+                                 Pad(Status(Stage::Marker, e.Status()), 34);
+        if (!e.Done()) {
+            Emit(out, head);
+            continue;
         }
+        const CResultMarker& m = *e.result;
+        std::string value, second;
+        if (type == 0) {
+            value = "length " + Fixed(m.m_Length, 4);
+        } else if (type == 1) {
+            value = "radius " + Fixed(m.m_Length, 4);
+        } else {
+            value = "axes " + Fixed(m.m_FirstX, 4) + " x " + Fixed(m.m_SecondX, 4);
+            second = "angle " + Fixed(m.m_Length) + " deg";
+        }
+        auto points = [&](double dx, double dy) {
+            std::string text = Pad(Point(m.m_CenterX + dx, m.m_CenterY + dy), 20);
+            if (type == 0)
+                text += Pad(Point(m.m_FirstX + dx, m.m_FirstY + dy), 20) + Point(m.m_SecondX + dx, m.m_SecondY + dy);
+            return text;
+        };
+        Emit(out, head + Pad(value, 30) + "model   " + points(0, 0));
+        if (located || !second.empty())
+            Emit(out, std::string(head.size(), ' ') + Pad(second, 30) +
+                          (located ? "source  " + points(ox, oy) : std::string()));
     }
 
     out << "\nformulas\n";
-    for (std::size_t i = 0; i < r.m_ResultFormula.size(); ++i) {
-        const CResultFormula& f = r.m_ResultFormula[i];
-        std::snprintf(line, sizeof line, "  %-2zu %-20s %-32s %.6f\n", i + 1,
-                      f.m_ResultName.c_str(), Status(Stage::Formula, f.m_Status).c_str(),
-                      f.m_Value);
-        out << line;
+    out << "  #  name                 status                         value\n";
+    for (const FormulaEntry& e : Entries(recipe.m_RecipeFormula, r.m_ResultFormula)) {
+        Emit(out, "  " + Pad(std::to_string(e.number), 3) + Pad(Printable(FormulaName(e)), 21) +
+                      Pad(Status(Stage::Formula, e.Status()), 31) + (e.Done() ? Fixed(e.result->m_Value, 6) : ""));
     }
 }
 
-nlohmann::json ToJson(const Inspection& inspection)
+nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& inspection)
 {
-    nlohmann::json j;
+    Json j;
     j["source"] = inspection.source;
-    if (!inspection.error.empty()) {
-        j["error"] = inspection.error;
-        return j;
-    }
-    const CResultTriangle& r = inspection.results;
-    j["code"] = inspection.code;
-    j["code_text"] = StatusText(Stage::Run, inspection.code);
     j["ok"] = inspection.ok();
+    j["error"] = inspection.error.empty() ? Json(nullptr) : Json(inspection.error);
+    j["overlay_error"] = inspection.overlayError.empty() ? Json(nullptr) : Json(inspection.overlayError);
+    const bool ran = inspection.error.empty();
+    j["code"] = ran ? Json(inspection.code) : Json(nullptr);
+    j["code_text"] = ran ? Json(StatusText(Stage::Run, inspection.code)) : Json(nullptr);
+    const CResultTriangle& r = inspection.results;
     double ox = 0, oy = 0;
-    const bool located = ModelOrigin(r, ox, oy);
-    j["model_origin"] = located ? JsonPoint(ox, oy) : nlohmann::json(nullptr);
+    const bool located = ran && ModelOrigin(r, ox, oy);
+    j["model_origin"] = located ? JsonPoint(ox, oy) : Json(nullptr);
+    j["models"] = Json::array();
+    j["markers"] = Json::array();
+    j["formulas"] = Json::array();
+    if (!ran) return j;
 
-    j["models"] = nlohmann::json::array();
-    for (std::size_t i = 0; i < r.m_ResultModel.size(); ++i) {
-        const CResultModel& m = r.m_ResultModel[i];
-        j["models"].push_back({{"index", i + 1},
-                               {"status", m.m_Status},
-                               {"status_text", StatusText(Stage::Model, m.m_Status)},
-                               {"score", m.m_Score},
-                               {"center", JsonPoint(m.m_CenterX, m.m_CenterY)},
-                               {"rect",
-                                {{"left", m.m_Left},
-                                 {"top", m.m_Top},
-                                 {"right", m.m_Right},
-                                 {"bottom", m.m_Bottom}}}});
-    }
-    j["markers"] = nlohmann::json::array();
-    for (std::size_t i = 0; i < r.m_ResultMarker.size(); ++i) {
-        const CResultMarker& m = r.m_ResultMarker[i];
-        nlohmann::json marker = {{"index", i + 1},
-                                 {"type", MeasureTypeName(m.m_MeasureType)},
-                                 {"status", m.m_Status},
-                                 {"status_text", StatusText(Stage::Marker, m.m_Status)},
-                                 {"direction", m.m_Direction},
-                                 {"length", m.m_Length}};
-        auto frame = [&](double dx, double dy) {
-            return nlohmann::json{{"center", JsonPoint(m.m_CenterX + dx, m.m_CenterY + dy)},
-                                  {"first", JsonPoint(m.m_FirstX + dx, m.m_FirstY + dy)},
-                                  {"second", JsonPoint(m.m_SecondX + dx, m.m_SecondY + dy)}};
-        };
-        if (m.m_MeasureType == 2) {
-            marker["axes"] = {{"major", m.m_FirstX}, {"minor", m.m_SecondX}};
-            marker["angle"] = m.m_Length;
-            marker["model_frame"] = {{"center", JsonPoint(m.m_CenterX, m.m_CenterY)}};
-            marker["source_frame"] =
-                located ? nlohmann::json{{"center", JsonPoint(m.m_CenterX + ox, m.m_CenterY + oy)}}
-                        : nlohmann::json(nullptr);
-        } else {
-            if (m.m_MeasureType == 1) marker["radius"] = m.m_Length;
-            marker["model_frame"] = frame(0, 0);
-            marker["source_frame"] = located ? frame(ox, oy) : nlohmann::json(nullptr);
+    for (const ModelEntry& e : Entries(recipe.m_RecipeModel, r.m_ResultModel)) {
+        Json model = {{"index", e.number},
+                      {"status", e.Status()},
+                      {"status_text", StatusText(Stage::Model, e.Status())},
+                      {"score", nullptr},
+                      {"center", nullptr},
+                      {"rect", nullptr}};
+        if (HasPosition(e)) {
+            const CResultModel& m = *e.result;
+            model["score"] = m.m_Score;
+            model["center"] = JsonPoint(m.m_CenterX, m.m_CenterY);
+            model["rect"] = {{"left", m.m_Left}, {"top", m.m_Top}, {"right", m.m_Right}, {"bottom", m.m_Bottom}};
         }
+        j["models"].push_back(model);
+    }
+
+    for (const MarkerEntry& e : Entries(recipe.m_RecipeMarker, r.m_ResultMarker)) {
+        const int type = MeasureType(e);
+        const bool done = e.Done();
+        const CResultMarker m = done ? *e.result : CResultMarker();
+        Json marker = {{"index", e.number},
+                       {"type", MeasureTypeName(type)},
+                       {"status", e.Status()},
+                       {"status_text", StatusText(Stage::Marker, e.Status())},
+                       {"value", done ? Json(MarkerValue(type, m)) : Json(nullptr)}};
+        auto frame = [&](double dx, double dy) {
+            Json points = {{"center", JsonPoint(m.m_CenterX + dx, m.m_CenterY + dy)}};
+            if (type == 0) {
+                points["first"] = JsonPoint(m.m_FirstX + dx, m.m_FirstY + dy);
+                points["second"] = JsonPoint(m.m_SecondX + dx, m.m_SecondY + dy);
+            }
+            return points;
+        };
+        if (type == 0) {
+            marker["length"] = done ? Json(m.m_Length) : Json(nullptr);
+            marker["direction"] = e.recipe ? e.recipe->m_EdgeDirection : m.m_Direction;
+        } else if (type == 1) {
+            marker["radius"] = done ? Json(m.m_Length) : Json(nullptr);
+        } else if (type == 2) {
+            marker["axes"] = done ? Json{{"major", m.m_FirstX}, {"minor", m.m_SecondX}} : Json(nullptr);
+            marker["angle"] = done ? Json(m.m_Length) : Json(nullptr);
+        }
+        marker["model_frame"] = done ? frame(0, 0) : Json(nullptr);
+        marker["source_frame"] = done && located ? frame(ox, oy) : Json(nullptr);
         j["markers"].push_back(marker);
     }
-    j["formulas"] = nlohmann::json::array();
-    for (std::size_t i = 0; i < r.m_ResultFormula.size(); ++i) {
-        const CResultFormula& f = r.m_ResultFormula[i];
-        j["formulas"].push_back({{"index", i + 1},
-                                 {"name", f.m_ResultName},
-                                 {"status", f.m_Status},
-                                 {"status_text", StatusText(Stage::Formula, f.m_Status)},
-                                 {"value", f.m_Value}});
+
+    for (const FormulaEntry& e : Entries(recipe.m_RecipeFormula, r.m_ResultFormula)) {
+        j["formulas"].push_back({{"index", e.number},
+                                 {"name", FormulaName(e)},
+                                 {"status", e.Status()},
+                                 {"status_text", StatusText(Stage::Formula, e.Status())},
+                                 {"value", e.Done() ? Json(e.result->m_Value) : Json(nullptr)}});
     }
     return j;
 }
 
-void WriteCsvHeader(std::ostream& out)
+std::string JsonLine(const nlohmann::ordered_json& json)
 {
-    out << "source,record,index,name,status,status_text,value,score,"
-           "center_x,center_y,first_x,first_y,second_x,second_y,"
-           "source_center_x,source_center_y\n";
+    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void WriteCsvRows(std::ostream& out, const Inspection& inspection)
+void WriteCsvHeader(std::ostream& out) { CsvRow::Header(out); }
+
+void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspection& inspection)
 {
     const std::string source = CsvText(inspection.source);
     if (!inspection.error.empty()) {
-        out << source << ",image,0,," << 2 << "," << CsvText(inspection.error)
-            << ",,,,,,,,,,\n";
+        CsvRow row;
+        row.Set("source", source);
+        row.Set("record", std::string("error"));
+        row.Set("status_text", CsvText(inspection.error));
+        row.Write(out);
         return;
     }
     const CResultTriangle& r = inspection.results;
-    out << source << ",run,0,," << inspection.code << ","
-        << CsvText(StatusText(Stage::Run, inspection.code)) << ",,,,,,,,,,\n";
-    for (std::size_t i = 0; i < r.m_ResultModel.size(); ++i) {
-        const CResultModel& m = r.m_ResultModel[i];
-        out << source << ",model," << i + 1 << ",," << m.m_Status << ","
-            << CsvText(StatusText(Stage::Model, m.m_Status)) << ",," << CsvNumber(m.m_Score) << ","
-            << CsvNumber(m.m_CenterX) << "," << CsvNumber(m.m_CenterY) << ",,,,,"
-            << CsvNumber(m.m_CenterX) << "," << CsvNumber(m.m_CenterY) << "\n";
+    {
+        CsvRow row;
+        row.Set("source", source);
+        row.Set("record", std::string("run"));
+        row.Set("status", inspection.code);
+        row.Set("status_text", CsvText(StatusText(Stage::Run, inspection.code)));
+        row.Write(out);
+    }
+    if (!inspection.overlayError.empty()) {
+        CsvRow row;
+        row.Set("source", source);
+        row.Set("record", std::string("overlay"));
+        row.Set("status_text", CsvText(inspection.overlayError));
+        row.Write(out);
+    }
+    for (const ModelEntry& e : Entries(recipe.m_RecipeModel, r.m_ResultModel)) {
+        CsvRow row;
+        row.Set("source", source);
+        row.Set("record", std::string("model"));
+        row.Set("index", static_cast<int>(e.number));
+        row.Set("status", e.Status());
+        row.Set("status_text", CsvText(StatusText(Stage::Model, e.Status())));
+        if (HasPosition(e)) {
+            row.Set("score", e.result->m_Score);
+            row.Set("source_center_x", e.result->m_CenterX);
+            row.Set("source_center_y", e.result->m_CenterY);
+        }
+        row.Write(out);
     }
     double ox = 0, oy = 0;
     const bool located = ModelOrigin(r, ox, oy);
-    for (std::size_t i = 0; i < r.m_ResultMarker.size(); ++i) {
-        const CResultMarker& m = r.m_ResultMarker[i];
-        out << source << ",marker," << i + 1 << "," << MeasureTypeName(m.m_MeasureType) << ","
-            << m.m_Status << "," << CsvText(StatusText(Stage::Marker, m.m_Status)) << ","
-            << CsvNumber(m.m_Length) << ",," << CsvNumber(m.m_CenterX) << ","
-            << CsvNumber(m.m_CenterY) << "," << CsvNumber(m.m_FirstX) << ","
-            << CsvNumber(m.m_FirstY) << "," << CsvNumber(m.m_SecondX) << ","
-            << CsvNumber(m.m_SecondY) << ",";
-        if (located) out << CsvNumber(m.m_CenterX + ox) << "," << CsvNumber(m.m_CenterY + oy);
-        else out << ",";
-        out << "\n";
+    for (const MarkerEntry& e : Entries(recipe.m_RecipeMarker, r.m_ResultMarker)) {
+        const int type = MeasureType(e);
+        CsvRow row;
+        row.Set("source", source);
+        row.Set("record", std::string("marker"));
+        row.Set("index", static_cast<int>(e.number));
+        row.Set("type", std::string(MeasureTypeName(type)));
+        row.Set("status", e.Status());
+        row.Set("status_text", CsvText(StatusText(Stage::Marker, e.Status())));
+        if (e.Done()) {
+            const CResultMarker& m = *e.result;
+            row.Set("value", MarkerValue(type, m));
+            if (type == 2) {
+                row.Set("minor_axis", m.m_SecondX);
+                row.Set("angle", m.m_Length);
+            }
+            row.Set("center_x", m.m_CenterX);
+            row.Set("center_y", m.m_CenterY);
+            if (type == 0) {
+                row.Set("first_x", m.m_FirstX);
+                row.Set("first_y", m.m_FirstY);
+                row.Set("second_x", m.m_SecondX);
+                row.Set("second_y", m.m_SecondY);
+            }
+            if (located) {
+                row.Set("source_center_x", m.m_CenterX + ox);
+                row.Set("source_center_y", m.m_CenterY + oy);
+                if (type == 0) {
+                    row.Set("source_first_x", m.m_FirstX + ox);
+                    row.Set("source_first_y", m.m_FirstY + oy);
+                    row.Set("source_second_x", m.m_SecondX + ox);
+                    row.Set("source_second_y", m.m_SecondY + oy);
+                }
+            }
+        }
+        row.Write(out);
     }
-    for (std::size_t i = 0; i < r.m_ResultFormula.size(); ++i) {
-        const CResultFormula& f = r.m_ResultFormula[i];
-        out << source << ",formula," << i + 1 << "," << CsvText(f.m_ResultName) << ","
-            << f.m_Status << "," << CsvText(StatusText(Stage::Formula, f.m_Status)) << ","
-            << CsvNumber(f.m_Value) << ",,,,,,,,,\n";
+    for (const FormulaEntry& e : Entries(recipe.m_RecipeFormula, r.m_ResultFormula)) {
+        CsvRow row;
+        row.Set("source", source);
+        row.Set("record", std::string("formula"));
+        row.Set("index", static_cast<int>(e.number));
+        row.Set("name", CsvText(FormulaName(e)));
+        row.Set("status", e.Status());
+        row.Set("status_text", CsvText(StatusText(Stage::Formula, e.Status())));
+        if (e.Done()) row.Set("value", e.result->m_Value);
+        row.Write(out);
     }
 }
 

@@ -9,13 +9,20 @@
 
 namespace edgetriangle::tool {
 
-enum class Format { Table, Json, Csv };
+// Every model, marker and formula of the recipe is reported: a stage that
+// did not run reports its records with status 0 ("not run"). Marker
+// positions are given in the model image's frame (the library's) and in the
+// source image's frame (plus the found model's top-left).
+void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspection& inspection);
 
-// Marker positions are given in the model image's frame (the library's) and
-// in the source image's frame (plus the found model's top-left).
-void WriteTable(std::ostream& out, const Inspection& inspection);
-nlohmann::json ToJson(const Inspection& inspection);
+// One object per inspection. Every key is always present; what was not
+// measured is null.
+nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& inspection);
+// One line; bytes that are not UTF-8 (names come from recipe files) are
+// replaced rather than refused.
+std::string JsonLine(const nlohmann::ordered_json& json);
+
 void WriteCsvHeader(std::ostream& out);
-void WriteCsvRows(std::ostream& out, const Inspection& inspection);
+void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspection& inspection);
 
 }  // namespace edgetriangle::tool

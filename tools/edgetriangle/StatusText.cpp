@@ -15,7 +15,7 @@ std::string StatusText(Stage stage, int code)
         break;
     case 0: return "not run";
     case -1: return "no model image";
-    case -2: return stage == Stage::Model ? "no source image" : "no image to measure";
+    case -2: return stage == Stage::Marker ? "no image to measure" : "no source image";
     case -3:
         return stage == Stage::Marker ? "region outside the image"
                                       : "found model rectangle cannot be cut";

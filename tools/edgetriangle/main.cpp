@@ -13,7 +13,7 @@ using namespace edgetriangle::tool;
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"edgetriangle: sub-pixel measurement for optical inspection"};
+    CLI::App app{"edgetriangle: sub-pixel measurement for optical inspection", "edgetriangle"};
     app.set_version_flag("--version", std::string("edgetriangle ") + EDGETRIANGLE_VERSION);
     app.require_subcommand(1);
     app.footer("Run 'edgetriangle SUBCOMMAND --help' for a subcommand's options and an example.");
