@@ -213,7 +213,9 @@ TEST(LineMarker, Failures)
             EXPECT_TRUE(m.engine.GetEdgeData().empty());
             EXPECT_TRUE(m.engine.GetEdgeType().empty());
         }
-        if (marker.m_TypeSubpixel == 5) EXPECT_TRUE(m.edges.empty());
+        if (marker.m_TypeSubpixel == 5) {
+            EXPECT_TRUE(m.edges.empty());
+        }
     }
 }
 
