@@ -14,18 +14,21 @@ namespace fft = edgetriangle::imagelib::fft;
 
 namespace {
 
+// strips * kStrip transforms of length n, in strips.
 struct Columns {
     int n, strips;
-    std::ptrdiff_t stride;
     std::vector<double> re, im;
+    std::size_t At(int k, int column) const
+    {
+        return (static_cast<std::size_t>(column / fft::kStrip) * n + k) * fft::kStrip + column % fft::kStrip;
+    }
 };
 
 Columns RandomColumns(int n, int strips, std::mt19937& rng)
 {
-    // A stride wider than the strips, so the transform must not touch the gap.
-    Columns c{n, strips, static_cast<std::ptrdiff_t>(strips) * fft::kStrip + 3, {}, {}};
+    Columns c{n, strips, {}, {}};
     std::uniform_real_distribution<double> value(-100.0, 100.0);
-    c.re.resize(static_cast<std::size_t>(n) * c.stride);
+    c.re.resize(static_cast<std::size_t>(n) * strips * fft::kStrip);
     c.im.resize(c.re.size());
     for (auto& v : c.re) v = value(rng);
     for (auto& v : c.im) v = value(rng);
@@ -34,8 +37,9 @@ Columns RandomColumns(int n, int strips, std::mt19937& rng)
 
 void Transform(fft::detail::StripKernel kernel, const fft::Plan& plan, Columns& c)
 {
+    // Scratch of exactly the stated size, so the sanitizer sees any overrun.
     std::vector<double> scratch(plan.ScratchSize());
-    kernel(plan, c.re.data(), c.im.data(), c.stride, c.strips, scratch.data());
+    kernel(plan, c.re.data(), c.im.data(), c.strips, scratch.data());
 }
 
 }  // namespace
@@ -55,18 +59,16 @@ TEST(Fft, MatchesTheDefinition)
                 std::complex<long double> sum = 0;
                 for (int j = 0; j < n; ++j) {
                     const long double a = -2.0L * std::numbers::pi_v<long double> * (static_cast<long long>(j) * k % n) / n;
-                    const std::size_t at = static_cast<std::size_t>(j) * c.stride + col;
+                    const std::size_t at = c.At(j, col);
                     sum += std::complex<long double>(input.re[at], input.im[at]) *
                            std::complex<long double>(std::cos(a), std::sin(a));
                 }
-                const std::size_t at = static_cast<std::size_t>(k) * c.stride + col;
+                const std::size_t at = c.At(k, col);
                 worst = std::max(worst, static_cast<double>(std::abs(sum - std::complex<long double>(c.re[at], c.im[at]))));
                 scale = std::max(scale, static_cast<double>(std::abs(sum)));
             }
         }
         EXPECT_LE(worst, 1e-13 * scale) << n;
-        // The gap beside the strips is untouched.
-        EXPECT_EQ(c.re[2 * fft::kStrip], input.re[2 * fft::kStrip]);
     }
 }
 

@@ -121,11 +121,10 @@ std::size_t Plan::ScratchSize() const noexcept
     return 4 * static_cast<std::size_t>(m_Length) * kStrip;
 }
 
-void Forward(const Plan& plan, double* re, double* im, std::ptrdiff_t stride, int strips,
-             double* scratch) noexcept
+void Forward(const Plan& plan, double* re, double* im, int strips, double* scratch) noexcept
 {
     static const detail::StripKernel kernel = PickKernel();
-    kernel(plan, re, im, stride, strips, scratch);
+    kernel(plan, re, im, strips, scratch);
 }
 
 #if defined(__x86_64__)

@@ -5,13 +5,13 @@
 
 // Batched complex FFT in double precision for the correlation behind
 // template matching. Data are split planes (real parts and imaginary parts
-// apart); a transform runs down the rows of a block of columns, so the
-// vector lanes go across columns and every butterfly is a plain
-// element-wise operation on rows.
+// apart) of strips: kStrip transforms of length n stored as n rows of
+// kStrip lanes, element k of lane l at k * kStrip + l, one strip after the
+// other. The vector lanes go across transforms, so every butterfly is a
+// plain element-wise operation on rows, and a strip is one contiguous block.
 namespace edgetriangle::imagelib::fft {
 
-// Columns are transformed in strips of this many; callers size their
-// planes to whole strips.
+// Transforms per strip.
 constexpr int kStrip = 8;
 
 struct Stage {
@@ -38,12 +38,10 @@ private:
     std::vector<Stage> m_Stages;
 };
 
-// Unnormalised forward DFT (exponent -2 pi i jk / n) of every column in
-// [0, strips * kStrip): element k of a column lies k * stride doubles below
-// its first one in both planes. The inverse is the forward transform with
-// the planes swapped.
-void Forward(const Plan& plan, double* re, double* im, std::ptrdiff_t stride, int strips,
-             double* scratch) noexcept;
+// In place, the unnormalised forward DFT (exponent -2 pi i jk / n) of the
+// strips * kStrip transforms of the strips at re and im (n * kStrip doubles
+// each). The inverse is the forward transform with the planes swapped.
+void Forward(const Plan& plan, double* re, double* im, int strips, double* scratch) noexcept;
 
 // True when n >= 1 has no prime factor above 5.
 bool IsSmooth(int n) noexcept;
@@ -52,13 +50,13 @@ int SmoothLength(int n) noexcept;
 
 namespace detail {
 
-using StripKernel = void (*)(const Plan& plan, double* re, double* im, std::ptrdiff_t stride,
-                             int strips, double* scratch) noexcept;
+using StripKernel = void (*)(const Plan& plan, double* re, double* im, int strips,
+                             double* scratch) noexcept;
 
-void ForwardScalar(const Plan&, double*, double*, std::ptrdiff_t, int, double*) noexcept;
+void ForwardScalar(const Plan&, double*, double*, int, double*) noexcept;
 #if defined(__x86_64__)
-void ForwardSse2(const Plan&, double*, double*, std::ptrdiff_t, int, double*) noexcept;
-void ForwardAvx2(const Plan&, double*, double*, std::ptrdiff_t, int, double*) noexcept;
+void ForwardSse2(const Plan&, double*, double*, int, double*) noexcept;
+void ForwardAvx2(const Plan&, double*, double*, int, double*) noexcept;
 bool HasAvx2() noexcept;
 #endif
 

@@ -32,32 +32,40 @@ public:
     void Row(int y, int ox, double* out) const noexcept;
 
 private:
+    struct Free {
+        void operator()(double* p) const noexcept;
+    };
+    using Buffer = std::unique_ptr<double[], Free>;
+    // Split planes in strips (see Fft.h): element (row, column) at
+    // (column / kStrip) * rows * kStrip + row * kStrip + column % kStrip.
     struct Planes {
-        struct Free {
-            void operator()(double* p) const noexcept;
-        };
-        std::unique_ptr<double[], Free> re;
-        std::unique_ptr<double[], Free> im;
-        void Allocate(std::size_t count);
+        Buffer re;
+        Buffer im;
+        int rows = 0;
+        void Allocate(int rowCount, int strips);
+        std::ptrdiff_t At(int row, int column) const noexcept
+        {
+            return (static_cast<std::ptrdiff_t>(column / kStrip) * rows + row) * kStrip + column % kStrip;
+        }
     };
 
-    // Column pairs (2m, 2m + 1) of the frame packed as one complex column,
-    // transformed down the rows, split into the spectra of both columns and
-    // written transposed into spectrum, which is then transformed along x.
+    // The packed columns (2m, 2m + 1) of the frame, transformed down the
+    // rows, split into the spectra of both columns and written transposed
+    // into spectrum, which is then transformed along x.
     void ForwardFromPacked(int activePairs, Planes& spectrum) noexcept;
 
     int m_Nx = 0;
     int m_Ny = 0;
-    int m_Pairs = 0;     // nx / 2 packed columns
-    int m_Half = 0;      // ny / 2 + 1 spectrum columns
-    int m_PairStride = 0;
-    int m_HalfStride = 0;
+    int m_Pairs = 0;        // nx / 2 packed columns: frame columns 2m and 2m + 1
+    int m_Half = 0;         // ny / 2 + 1 spectrum columns
+    int m_PairStrips = 0;
+    int m_HalfStrips = 0;
     Plan m_PlanX;
     Plan m_PlanY;
-    Planes m_Packed;      // ny rows of m_PairStride
-    Planes m_Spectrum;    // nx rows of m_HalfStride: the region's, then the product
-    Planes m_Template;    // nx rows of m_HalfStride: the template's spectrum
-    std::unique_ptr<double[], Planes::Free> m_Scratch;
+    Planes m_Packed;        // ny rows, m_Pairs columns
+    Planes m_Spectrum;      // nx rows, m_Half columns: the region's, then the product
+    Planes m_Template;      // nx rows, m_Half columns: the template's spectrum
+    Buffer m_Scratch;
 };
 
 }  // namespace edgetriangle::imagelib::fft

@@ -59,12 +59,13 @@ struct OutRow {
 };
 
 template <int L, bool Twiddled>
-inline void Butterfly2(const Row* a, const OutRow* y, const double* wr, const double* wi) noexcept
+inline void Butterfly2(const Row* a, const OutRow* y, const double* wr, const double* wi,
+                       std::ptrdiff_t length) noexcept
 {
     using V = Vec<L>;
     using T = typename V::Type;
     const T w1r = V::Splat(wr[0]), w1i = V::Splat(wi[0]);
-    for (int l = 0; l < kStrip; l += L) {
+    for (std::ptrdiff_t l = 0; l < length; l += L) {
         const T ar = V::Load(a[0].r + l), ai = V::Load(a[0].i + l);
         const T br = V::Load(a[1].r + l), bi = V::Load(a[1].i + l);
         const T dr = ar - br, di = ai - bi;
@@ -81,7 +82,8 @@ inline void Butterfly2(const Row* a, const OutRow* y, const double* wr, const do
 }
 
 template <int L, bool Twiddled>
-inline void Butterfly3(const Row* a, const OutRow* y, const double* wr, const double* wi) noexcept
+inline void Butterfly3(const Row* a, const OutRow* y, const double* wr, const double* wi,
+                       std::ptrdiff_t length) noexcept
 {
     using V = Vec<L>;
     using T = typename V::Type;
@@ -89,7 +91,7 @@ inline void Butterfly3(const Row* a, const OutRow* y, const double* wr, const do
     const T k = V::Splat(0.86602540378443864676);  // sin(2 pi / 3)
     const T w1r = V::Splat(wr[0]), w1i = V::Splat(wi[0]);
     const T w2r = V::Splat(wr[1]), w2i = V::Splat(wi[1]);
-    for (int l = 0; l < kStrip; l += L) {
+    for (std::ptrdiff_t l = 0; l < length; l += L) {
         const T a0r = V::Load(a[0].r + l), a0i = V::Load(a[0].i + l);
         const T a1r = V::Load(a[1].r + l), a1i = V::Load(a[1].i + l);
         const T a2r = V::Load(a[2].r + l), a2i = V::Load(a[2].i + l);
@@ -115,14 +117,15 @@ inline void Butterfly3(const Row* a, const OutRow* y, const double* wr, const do
 }
 
 template <int L, bool Twiddled>
-inline void Butterfly4(const Row* a, const OutRow* y, const double* wr, const double* wi) noexcept
+inline void Butterfly4(const Row* a, const OutRow* y, const double* wr, const double* wi,
+                       std::ptrdiff_t length) noexcept
 {
     using V = Vec<L>;
     using T = typename V::Type;
     const T w1r = V::Splat(wr[0]), w1i = V::Splat(wi[0]);
     const T w2r = V::Splat(wr[1]), w2i = V::Splat(wi[1]);
     const T w3r = V::Splat(wr[2]), w3i = V::Splat(wi[2]);
-    for (int l = 0; l < kStrip; l += L) {
+    for (std::ptrdiff_t l = 0; l < length; l += L) {
         const T a0r = V::Load(a[0].r + l), a0i = V::Load(a[0].i + l);
         const T a1r = V::Load(a[1].r + l), a1i = V::Load(a[1].i + l);
         const T a2r = V::Load(a[2].r + l), a2i = V::Load(a[2].i + l);
@@ -155,7 +158,8 @@ inline void Butterfly4(const Row* a, const OutRow* y, const double* wr, const do
 }
 
 template <int L, bool Twiddled>
-inline void Butterfly5(const Row* a, const OutRow* y, const double* wr, const double* wi) noexcept
+inline void Butterfly5(const Row* a, const OutRow* y, const double* wr, const double* wi,
+                       std::ptrdiff_t length) noexcept
 {
     using V = Vec<L>;
     using T = typename V::Type;
@@ -168,7 +172,7 @@ inline void Butterfly5(const Row* a, const OutRow* y, const double* wr, const do
         w[j][0] = V::Splat(wr[j]);
         w[j][1] = V::Splat(wi[j]);
     }
-    for (int l = 0; l < kStrip; l += L) {
+    for (std::ptrdiff_t l = 0; l < length; l += L) {
         const T a0r = V::Load(a[0].r + l), a0i = V::Load(a[0].i + l);
         const T a1r = V::Load(a[1].r + l), a1i = V::Load(a[1].i + l);
         const T a2r = V::Load(a[2].r + l), a2i = V::Load(a[2].i + l);
@@ -199,79 +203,76 @@ inline void Butterfly5(const Row* a, const OutRow* y, const double* wr, const do
     }
 }
 
+template <int L, int R, bool Twiddled>
+inline void Butterfly(const Row* a, const OutRow* y, const double* wr, const double* wi,
+                      std::ptrdiff_t length) noexcept
+{
+    if constexpr (R == 2) Butterfly2<L, Twiddled>(a, y, wr, wi, length);
+    if constexpr (R == 3) Butterfly3<L, Twiddled>(a, y, wr, wi, length);
+    if constexpr (R == 4) Butterfly4<L, Twiddled>(a, y, wr, wi, length);
+    if constexpr (R == 5) Butterfly5<L, Twiddled>(a, y, wr, wi, length);
+}
+
 // One stage: for every p and q, the radix-point DFT of the elements
 // q + s (p + k m) goes, twiddled by w^(j p), to element q + s (r p + j).
+// Elements are kStrip doubles apart, so the s elements of one p form one
+// contiguous row.
 template <int L, int R>
-void RunStage(const Stage& st, const double* xr, const double* xi, std::ptrdiff_t xs, double* yr,
-              double* yi, std::ptrdiff_t ys) noexcept
+void RunStage(const Stage& st, const double* xr, const double* xi, double* yr, double* yi) noexcept
 {
     const std::ptrdiff_t m = st.n / R;
     const std::ptrdiff_t s = st.s;
+    const std::ptrdiff_t length = s * kStrip;
     Row a[R];
     OutRow y[R];
     for (std::ptrdiff_t p = 0; p < m; ++p) {
         const double* wr = st.twiddleRe.data() + p * (R - 1);
         const double* wi = st.twiddleIm.data() + p * (R - 1);
-        for (std::ptrdiff_t q = 0; q < s; ++q) {
-            for (int k = 0; k < R; ++k) {
-                const std::ptrdiff_t in = (q + s * (p + k * m)) * xs;
-                const std::ptrdiff_t out = (q + s * (R * p + k)) * ys;
-                a[k] = Row{xr + in, xi + in};
-                y[k] = OutRow{yr + out, yi + out};
-            }
-            if (p == 0) {
-                if constexpr (R == 2) Butterfly2<L, false>(a, y, wr, wi);
-                if constexpr (R == 3) Butterfly3<L, false>(a, y, wr, wi);
-                if constexpr (R == 4) Butterfly4<L, false>(a, y, wr, wi);
-                if constexpr (R == 5) Butterfly5<L, false>(a, y, wr, wi);
-            } else {
-                if constexpr (R == 2) Butterfly2<L, true>(a, y, wr, wi);
-                if constexpr (R == 3) Butterfly3<L, true>(a, y, wr, wi);
-                if constexpr (R == 4) Butterfly4<L, true>(a, y, wr, wi);
-                if constexpr (R == 5) Butterfly5<L, true>(a, y, wr, wi);
-            }
+        for (int k = 0; k < R; ++k) {
+            const std::ptrdiff_t in = s * (p + k * m) * kStrip;
+            const std::ptrdiff_t out = s * (R * p + k) * kStrip;
+            a[k] = Row{xr + in, xi + in};
+            y[k] = OutRow{yr + out, yi + out};
         }
+        if (p == 0)
+            Butterfly<L, R, false>(a, y, wr, wi, length);
+        else
+            Butterfly<L, R, true>(a, y, wr, wi, length);
     }
 }
 
 template <int L>
-void ForwardStrips(const Plan& plan, double* re, double* im, std::ptrdiff_t stride, int strips,
-                   double* scratch) noexcept
+void ForwardStrips(const Plan& plan, double* re, double* im, int strips, double* scratch) noexcept
 {
     const auto& stages = plan.Stages();
     const std::size_t count = stages.size();
     if (count == 0) return;
-    const std::ptrdiff_t n = plan.Length();
-    const std::ptrdiff_t plane = n * kStrip;
-    double* buffer[2][2] = {{scratch, scratch + plane}, {scratch + 2 * plane, scratch + 3 * plane}};
+    const std::ptrdiff_t block = static_cast<std::ptrdiff_t>(plan.Length()) * kStrip;
+    double* spare[2][2] = {{scratch, scratch + block}, {scratch + 2 * block, scratch + 3 * block}};
     for (int strip = 0; strip < strips; ++strip) {
-        double* ar = re + static_cast<std::ptrdiff_t>(strip) * kStrip;
-        double* ai = im + static_cast<std::ptrdiff_t>(strip) * kStrip;
-        const double* xr = ar;
-        const double* xi = ai;
-        std::ptrdiff_t xs = stride;
+        double* ar = re + strip * block;
+        double* ai = im + strip * block;
+        // The first stage reads the strip and the last writes it back; the
+        // others alternate between two scratch blocks. A single stage cannot
+        // work in place, so it goes through scratch.
+        const double* fromR = ar;
+        const double* fromI = ai;
         for (std::size_t t = 0; t < count; ++t) {
-            // The first stage reads the columns and the last writes them back;
-            // a single stage cannot work in place, so it goes through scratch.
             const bool last = t + 1 == count && count > 1;
-            double* yr = last ? ar : buffer[t & 1][0];
-            double* yi = last ? ai : buffer[t & 1][1];
-            const std::ptrdiff_t ys = last ? stride : kStrip;
+            double* toR = last ? ar : spare[t & 1][0];
+            double* toI = last ? ai : spare[t & 1][1];
             switch (stages[t].radix) {
-            case 2: RunStage<L, 2>(stages[t], xr, xi, xs, yr, yi, ys); break;
-            case 3: RunStage<L, 3>(stages[t], xr, xi, xs, yr, yi, ys); break;
-            case 4: RunStage<L, 4>(stages[t], xr, xi, xs, yr, yi, ys); break;
-            default: RunStage<L, 5>(stages[t], xr, xi, xs, yr, yi, ys); break;
+            case 2: RunStage<L, 2>(stages[t], fromR, fromI, toR, toI); break;
+            case 3: RunStage<L, 3>(stages[t], fromR, fromI, toR, toI); break;
+            case 4: RunStage<L, 4>(stages[t], fromR, fromI, toR, toI); break;
+            default: RunStage<L, 5>(stages[t], fromR, fromI, toR, toI); break;
             }
-            xr = yr;
-            xi = yi;
-            xs = ys;
+            fromR = toR;
+            fromI = toI;
         }
         if (count == 1) {
-            for (std::ptrdiff_t k = 0; k < n; ++k) {
-                std::memcpy(ar + k * stride, buffer[0][0] + k * kStrip, sizeof(double) * kStrip);
-                std::memcpy(ai + k * stride, buffer[0][1] + k * kStrip, sizeof(double) * kStrip);
-            }
+            std::memcpy(ar, spare[0][0], sizeof(double) * block);
+            std::memcpy(ai, spare[0][1], sizeof(double) * block);
         }
     }
 }

@@ -2,10 +2,9 @@
 
 namespace edgetriangle::imagelib::fft::detail {
 
-void ForwardSse2(const Plan& plan, double* re, double* im, std::ptrdiff_t stride, int strips,
-                 double* scratch) noexcept
+void ForwardSse2(const Plan& plan, double* re, double* im, int strips, double* scratch) noexcept
 {
-    ForwardStrips<2>(plan, re, im, stride, strips, scratch);
+    ForwardStrips<2>(plan, re, im, strips, scratch);
 }
 
 }  // namespace edgetriangle::imagelib::fft::detail
