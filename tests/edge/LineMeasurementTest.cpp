@@ -65,7 +65,9 @@ TEST(LineMeasurement, MarkerWindowWidth)
         int window = 0;
         EXPECT_EQ(edge::MarkerWindowWidth(c.left, c.top, c.width, c.height, 300, 50, window), c.cut)
             << c.left << ", " << c.top << ", " << c.width << " x " << c.height;
-        if (c.cut) EXPECT_EQ(window, c.window);
+        if (c.cut) {
+            EXPECT_EQ(window, c.window);
+        }
     }
     int window = 0;
     EXPECT_FALSE(edge::MarkerWindowWidth(0, 0, INT32_MAX, 1, INT32_MAX, 1, window));

@@ -65,7 +65,7 @@ TEST(Profile, ColumnMeansMatchAPlainSumOnRandomRasters)
     std::mt19937 rng(7);
     // Heights past 257 rows cross the narrow accumulators' blocks; the
     // all-white raster would overflow them.
-    for (const auto [width, height, white] :
+    for (const auto& [width, height, white] :
          {std::tuple{1, 1, false}, {3, 7, false}, {17, 5, false}, {104, 100, false},
           {600, 3, false}, {5, 1000, false}, {520, 300, true}}) {
         const int stride = width + 3;
@@ -81,7 +81,7 @@ TEST(Profile, ColumnMeansMatchAPlainSumOnRandomRasters)
         }
     }
     // Signed samples over the full range, in both directions.
-    for (const auto [width, height] : {std::pair{7, 5}, {600, 3}, {3, 700}}) {
+    for (const auto& [width, height] : {std::pair{7, 5}, {600, 3}, {3, 700}}) {
         const int stride = width + 1;
         std::vector<short> raster(static_cast<std::size_t>(stride) * height);
         for (auto& v : raster) v = static_cast<short>(rng());
