@@ -1,5 +1,8 @@
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include <pybind11/stl/filesystem.h>
 
 #include <edgetriangle/EdgeTriangle.h>
 
@@ -12,10 +15,12 @@ std::string DepthName(int depth) { return depth == QEL_DEPTH_16S ? "int16" : "ui
 
 CQelImageData FromNumpy(const py::array& array)
 {
-    const bool u8 = py::isinstance<py::array_t<std::uint8_t>>(array) && array.dtype().kind() == 'u';
-    const bool s16 = array.dtype().kind() == 'i' && array.dtype().itemsize() == 2;
+    // Exact types: a bool array or a byte-swapped int16 would copy wrong values.
+    const bool u8 = array.dtype().kind() == 'u' && array.dtype().itemsize() == 1;
+    const bool s16 = array.dtype().kind() == 'i' && array.dtype().itemsize() == 2 &&
+                     py::isinstance<py::array_t<std::int16_t>>(array);
     if (!u8 && !s16)
-        throw py::value_error("Image.from_numpy: dtype must be uint8 or int16, not " +
+        throw py::value_error("Image.from_numpy: dtype must be uint8 or native-order int16, not " +
                               std::string(py::str(array.dtype())));
     if (array.ndim() != 2 && array.ndim() != 3)
         throw py::value_error("Image.from_numpy: expected an H x W or H x W x C array, got " +
@@ -32,36 +37,34 @@ CQelImageData FromNumpy(const py::array& array)
     if (!image.CreateImage(static_cast<int>(width), static_cast<int>(height), s16 ? QEL_DEPTH_16S : QEL_DEPTH_8U,
                            static_cast<int>(channels)))
         throw py::value_error("Image.from_numpy: the image cannot be created at this size");
-    const py::ssize_t sample = s16 ? 2 : 1;
-    const char* base = static_cast<const char*>(array.data());
-    for (py::ssize_t y = 0; y < height; ++y) {
-        unsigned char* row = image.GetImageBuffer() + y * image.GetWidthStep();
-        for (py::ssize_t x = 0; x < width; ++x)
-            for (py::ssize_t c = 0; c < channels; ++c) {
-                const char* from = base + y * array.strides(0) + x * array.strides(1) +
-                                   (array.ndim() == 3 ? c * array.strides(2) : 0);
-                std::memcpy(row + (x * channels + c) * sample, from, static_cast<std::size_t>(sample));
-            }
-    }
+    const py::array rows = py::array::ensure(array, py::array::c_style);
+    if (!rows) throw py::value_error("Image.from_numpy: the array cannot be read as contiguous rows");
+    const std::size_t row = static_cast<std::size_t>(width * channels) * (s16 ? 2 : 1);
+    const auto* from = static_cast<const unsigned char*>(rows.data());
+    for (py::ssize_t y = 0; y < height; ++y)
+        std::memcpy(image.GetImageBuffer() + static_cast<std::size_t>(y) * image.GetWidthStep(),
+                    from + static_cast<std::size_t>(y) * row, row);
     return image;
 }
 
-// A view on the image's own pixels; it keeps the image alive.
-py::array ToNumpy(py::object self)
+// A copy of the pixels. A view would dangle once the image is reloaded or
+// released (LoadImageA replaces the buffer), which Python cannot see coming.
+py::array ToNumpy(const CQelImageData& image)
 {
-    CQelImageData& image = self.cast<CQelImageData&>();
     if (!image.GetImageExist()) throw py::value_error("Image.to_numpy: the image is empty");
     const bool s16 = image.GetDepth() == QEL_DEPTH_16S;
-    const py::ssize_t sample = s16 ? 2 : 1;
-    const py::ssize_t channels = image.GetChannels();
+    const std::size_t sample = s16 ? 2 : 1;
+    const std::size_t channels = static_cast<std::size_t>(image.GetChannels());
     std::vector<py::ssize_t> shape{image.GetHeight(), image.GetWidth()};
-    std::vector<py::ssize_t> strides{image.GetWidthStep(), channels * sample};
-    if (channels > 1) {
-        shape.push_back(channels);
-        strides.push_back(sample);
-    }
+    if (channels > 1) shape.push_back(static_cast<py::ssize_t>(channels));
     const py::dtype dtype = s16 ? py::dtype::of<std::int16_t>() : py::dtype::of<std::uint8_t>();
-    return py::array(dtype, shape, strides, image.GetImageBuffer(), self);
+    py::array array(dtype, shape);
+    const std::size_t row = static_cast<std::size_t>(image.GetWidth()) * channels * sample;
+    auto* out = static_cast<unsigned char*>(array.mutable_data());
+    for (int y = 0; y < image.GetHeight(); ++y)
+        std::memcpy(out + static_cast<std::size_t>(y) * row,
+                    image.GetImageBuffer() + static_cast<std::size_t>(y) * image.GetWidthStep(), row);
+    return array;
 }
 
 }  // namespace
@@ -85,22 +88,25 @@ void BindImage(py::module_& m)
              py::arg("width"), py::arg("height"), py::arg("depth") = QEL_DEPTH_8U, py::arg("channels") = 1)
         .def_static("from_numpy", &FromNumpy, py::arg("array"),
                     "Copies a uint8 (H x W, H x W x 3, H x W x 4) or int16 (H x W) array.")
-        .def("to_numpy", &ToNumpy, "A view on the pixels (no copy); it keeps the image alive.")
+        .def(py::init<const CQelImageData&>(), py::arg("other"), "A copy with its own pixels.")
+        .def("__copy__", [](const CQelImageData& i) { return CQelImageData(i); })
+        .def("__deepcopy__", [](const CQelImageData& i, py::dict) { return CQelImageData(i); })
+        .def("to_numpy", &ToNumpy, "A copy of the pixels: H x W, or H x W x C for several channels.")
         .def_static(
             "load",
-            [](const std::string& path) {
+            [](const std::filesystem::path& path) {
                 CQelImageData image;
-                if (!image.LoadImageA(path))
-                    throw py::value_error("Image.load: cannot read " + path +
+                if (!image.LoadImageA(path.string()))
+                    throw py::value_error("Image.load: cannot read " + path.string() +
                                           " (missing, or not a valid PGM/PPM, PNG or BMP file)");
                 return image;
             },
             py::arg("path"))
         .def(
             "save",
-            [](const CQelImageData& image, const std::string& path) {
-                if (!image.SaveImage(path))
-                    throw py::value_error("Image.save: cannot write " + path +
+            [](const CQelImageData& image, const std::filesystem::path& path) {
+                if (!image.SaveImage(path.string()))
+                    throw py::value_error("Image.save: cannot write " + path.string() +
                                           " (empty or int16 image, unknown extension, or unwritable path)");
             },
             py::arg("path"))

@@ -1,15 +1,36 @@
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include <edgetriangle/EdgeTriangle.h>
 
+#include <pybind11/stl/filesystem.h>
+
 #include "Bindings.h"
 
 namespace edgetriangle::python {
 namespace {
+
+// Texts in records are bytes (recipe files written on a station are often
+// not UTF-8). They reach Python as str with the undecodable bytes kept as
+// surrogates, and go back byte for byte, instead of failing to decode.
+py::str Text(const std::string& bytes)
+{
+    PyObject* text = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogateescape");
+    if (!text) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
+std::string Bytes(const py::str& text)
+{
+    PyObject* bytes = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape");
+    if (!bytes) throw py::error_already_set();
+    return std::string(py::reinterpret_steal<py::bytes>(bytes));
+}
 
 // The fields of a record, registered once for attribute access, repr and
 // to_dict alike.
@@ -26,8 +47,15 @@ public:
     template <class V>
     Record& Field(const char* name, V T::*member)
     {
-        m_Class.def_readwrite(name, member);
-        m_Fields->emplace_back(name, [member](const T& t) { return py::cast(t.*member); });
+        if constexpr (std::is_same_v<V, std::string>) {
+            m_Class.def_property(
+                name, [member](const T& t) { return Text(t.*member); },
+                [member](T& t, const py::str& v) { t.*member = Bytes(v); });
+            m_Fields->emplace_back(name, [member](const T& t) { return py::object(Text(t.*member)); });
+        } else {
+            m_Class.def_readwrite(name, member);
+            m_Fields->emplace_back(name, [member](const T& t) { return py::cast(t.*member); });
+        }
         return *this;
     }
 
@@ -55,13 +83,18 @@ public:
             return d;
         });
         m_Class.def("__repr__", [fields, pythonName](const T& t) {
-            std::string text = std::string(pythonName) + "(";
+            std::string text(pythonName);
+            text += '(';
             bool first = true;
             for (const auto& [name, get] : *fields) {
-                text += (first ? "" : ", ") + std::string(name) + "=" + std::string(py::repr(get(t)));
+                if (!first) text += ", ";
+                text += name;
+                text += '=';
+                text += std::string(py::repr(get(t)));
                 first = false;
             }
-            return text + ")";
+            text += ')';
+            return text;
         });
         m_Class.def("__copy__", [](const T& t) { return T(t); });
         m_Class.def("__deepcopy__", [](const T& t, py::dict) { return T(t); });
@@ -262,19 +295,19 @@ void BindRecords(py::module_& m)
         auto& c = WithReset(r.Finish("RecipeTriangle"));
         c.def_static(
              "load",
-             [](const std::string& path) {
+             [](const std::filesystem::path& path) {
                  CRecipeTriangle recipe;
-                 if (!recipe.ReadRecipe(path))
-                     throw py::value_error("RecipeTriangle.load: cannot read " + path +
+                 if (!recipe.ReadRecipe(path.string()))
+                     throw py::value_error("RecipeTriangle.load: cannot read " + path.string() +
                                            " (missing, unreadable, or a count above 100000)");
                  return recipe;
              },
              py::arg("path"))
             .def(
                 "save",
-                [](const CRecipeTriangle& recipe, const std::string& path) {
-                    if (!recipe.WriteRecipe(path))
-                        throw py::value_error("RecipeTriangle.save: cannot write " + path +
+                [](const CRecipeTriangle& recipe, const std::filesystem::path& path) {
+                    if (!recipe.WriteRecipe(path.string()))
+                        throw py::value_error("RecipeTriangle.save: cannot write " + path.string() +
                                               " (unwritable, or a text holding a line break or NUL)");
                 },
                 py::arg("path"))

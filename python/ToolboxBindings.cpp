@@ -32,11 +32,15 @@ Raster8 Like(const py::array& a) { return Raster8({a.shape(0), a.shape(1)}); }
 using Unary = int (*)(unsigned char*, unsigned char*, int, int);
 using Binary = int (*)(unsigned char*, unsigned char*, unsigned char*, int, int);
 
+// The operations read their sources and write elsewhere; a read-only array
+// (np.frombuffer, a broadcast view) is a valid source.
+unsigned char* Input(const Raster8& raster) { return const_cast<unsigned char*>(raster.data()); }
+
 py::array Apply(Unary op, const py::array& input, const char* what)
 {
     Raster8 source = Raster(input, what);
     Raster8 result = Like(source);
-    unsigned char* in = source.mutable_data();
+    unsigned char* in = Input(source);
     unsigned char* out = result.mutable_data();
     std::memset(out, 0, static_cast<std::size_t>(result.size()));
     const int w = Width(source), h = Height(source);
@@ -55,7 +59,7 @@ py::array Apply2(Binary op, const py::array& first, const py::array& second, con
     if (a.shape(0) != b.shape(0) || a.shape(1) != b.shape(1))
         throw py::value_error(std::string(what) + ": the two rasters differ in size");
     Raster8 result = Like(a);
-    unsigned char *pa = a.mutable_data(), *pb = b.mutable_data(), *out = result.mutable_data();
+    unsigned char *pa = Input(a), *pb = Input(b), *out = result.mutable_data();
     const int w = Width(a), h = Height(a);
     int ok = 0;
     {
@@ -165,8 +169,10 @@ void BindToolbox(py::module_& m)
             std::memcpy(result.mutable_data(), source.data(), static_cast<std::size_t>(source.size()));
             unsigned char* out = result.mutable_data();
             const int w = Width(source), h = Height(source);
-            py::gil_scoped_release released;
-            CEdgeTriangle::ImageThresholding(out, w, h, threshold);
+            {
+                py::gil_scoped_release released;
+                CEdgeTriangle::ImageThresholding(out, w, h, threshold);
+            }
             return result;
         },
         py::arg("raster"), py::arg("threshold"), "255 above the threshold, else 0.");
@@ -178,8 +184,10 @@ void BindToolbox(py::module_& m)
             std::memcpy(result.mutable_data(), source.data(), static_cast<std::size_t>(source.size()));
             unsigned char* out = result.mutable_data();
             const int w = Width(source), h = Height(source);
-            py::gil_scoped_release released;
-            CEdgeTriangle::ImageThinning(out, w, h);
+            {
+                py::gil_scoped_release released;
+                CEdgeTriangle::ImageThinning(out, w, h);
+            }
             return result;
         },
         py::arg("raster"), "Thins the non-zero foreground to one-pixel-wide lines.");
@@ -213,7 +221,12 @@ void BindToolbox(py::module_& m)
         [](const py::array& a) {
             CQelImageData image = ImageOf(a, "get_image_data");
             std::vector<double> profile;
-            if (!CEdgeTriangle::GetImageData(&image, profile))
+            int ok = 0;
+            {
+                py::gil_scoped_release released;
+                ok = CEdgeTriangle::GetImageData(&image, profile);
+            }
+            if (!ok)
                 throw py::value_error("get_image_data: no profile for this raster");
             return Profile(profile);
         },
@@ -223,7 +236,12 @@ void BindToolbox(py::module_& m)
         [](const py::array& a, int kernelSize, double sigma) {
             CQelImageData image = ImageOf(a, "get_edge_data");
             std::vector<double> edge;
-            if (!CEdgeTriangle::GetEdgeData(&image, edge, kernelSize, sigma))
+            int ok = 0;
+            {
+                py::gil_scoped_release released;
+                ok = CEdgeTriangle::GetEdgeData(&image, edge, kernelSize, sigma);
+            }
+            if (!ok)
                 throw py::value_error("get_edge_data: no edge profile (profile shorter than the kernel, or "
                                       "sigma not positive)");
             return Profile(edge);

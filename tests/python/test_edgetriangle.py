@@ -19,8 +19,8 @@ def sample(tmp_path_factory):
 
 def inspect(sample):
     engine = et.EdgeTriangle()
-    assert engine.SetImageModel(et.Image.load(str(sample / "model.png"))) == 1
-    recipe = et.RecipeTriangle.load(str(sample / "part.recipe"))
+    assert engine.SetImageModel(et.Image.load(sample / "model.png")) == 1
+    recipe = et.RecipeTriangle.load(sample / "part.recipe")
     code = engine.ProcessTriangle(et.Image.load(str(sample / "source.png")), recipe)
     return code, engine
 
@@ -53,6 +53,31 @@ def test_engines_run_in_parallel_threads(sample):
     assert len(set(outcomes)) == 1 and outcomes[0][0] == 1
 
 
+def test_one_engine_shared_by_threads_refuses_instead_of_racing(sample):
+    code, engine = inspect(sample)
+    expected = engine.results.m_ResultMarker[0].m_Length
+    source = et.Image.load(sample / "source.png")
+    recipe = et.RecipeTriangle.load(sample / "part.recipe")
+    outcomes = []
+
+    def run():
+        for _ in range(10):
+            try:
+                outcomes.append(engine.ProcessTriangle(source, recipe))
+                engine.results
+            except RuntimeError as error:
+                assert "another thread" in str(error)
+                outcomes.append("busy")
+
+    threads = [threading.Thread(target=run) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert len(outcomes) >= 40 and set(outcomes) <= {1, "busy"} and 1 in outcomes
+    assert engine.results.m_ResultMarker[0].m_Length == expected
+
+
 def test_profiles_of_the_last_line_measurement():
     band = np.zeros((10, 60), np.uint8)
     band[:, 20:40] = 100
@@ -70,13 +95,20 @@ def test_profiles_of_the_last_line_measurement():
 
 @pytest.mark.parametrize("shape,dtype", [((7, 9), np.uint8), ((5, 6, 3), np.uint8), ((4, 5, 4), np.uint8),
                                          ((6, 7), np.int16)])
-def test_images_to_and_from_numpy(shape, dtype):
+def test_images_to_and_from_numpy(shape, dtype, tmp_path):
     rng = np.random.default_rng(1)
     array = rng.integers(np.iinfo(dtype).min, np.iinfo(dtype).max, size=shape, dtype=dtype)
     image = et.Image.from_numpy(array)
-    view = image.to_numpy()
-    np.testing.assert_array_equal(view, array)
-    assert np.shares_memory(view, image.to_numpy())  # a view, not a copy
+    pixels = image.to_numpy()
+    np.testing.assert_array_equal(pixels, array)
+    np.testing.assert_array_equal(et.Image.from_numpy(array[:, ::-1]).to_numpy(), array[:, ::-1])
+    # A copy: writing it leaves the image alone, and it outlives a reload of the image.
+    pixels[...] = 0
+    np.testing.assert_array_equal(image.to_numpy(), array)
+    kept = image.to_numpy()
+    et.Image(3, 2).save(tmp_path / "small.png")
+    assert image.LoadImageA(str(tmp_path / "small.png")) == 1 and image.to_numpy().shape == (2, 3)
+    np.testing.assert_array_equal(kept, array)
 
 
 def test_image_files(tmp_path):
@@ -111,6 +143,11 @@ def test_toolbox_equals_plain_numpy():
     np.testing.assert_array_equal(et.image_sobel_edge_signed(a)[1:-1, 1:-1], -(gx + gy) // 2)
     np.testing.assert_array_equal(et.image_resize_half(a), a[:36:2, :52:2])
     np.testing.assert_array_equal(et.image_resize_one_eighth(a), a[:32:8, :48:8])
+    # Read-only and strided sources are valid, and stay as they were.
+    frozen = np.frombuffer(a.tobytes(), np.uint8).reshape(a.shape)
+    np.testing.assert_array_equal(et.image_erode(frozen), et.image_erode(a))
+    np.testing.assert_array_equal(et.image_and(frozen, b.T.copy().T), a & b)
+    np.testing.assert_array_equal(et.image_thresholding(a[:, ::2], 100), np.where(a[:, ::2] > 100, 255, 0))
 
 
 def test_blob_analysis_and_thinning():
@@ -130,6 +167,9 @@ def test_blob_analysis_and_thinning():
     (lambda: et.image_erode(np.zeros((5, 5, 3), np.uint8)), "2-D"),
     (lambda: et.image_or(np.zeros((5, 5), np.uint8), np.zeros((5, 6), np.uint8)), "differ in size"),
     (lambda: et.Image.from_numpy(np.zeros((4, 4), np.float64)), "dtype"),
+    (lambda: et.Image.from_numpy(np.zeros((4, 4), ">i2")), "native-order int16"),
+    (lambda: et.Image.from_numpy(np.zeros((4, 4), bool)), "dtype"),
+    (lambda: et.Image.from_numpy(np.zeros((4, 4, 3), np.int16)), "int16 takes 1"),
     (lambda: et.Image.from_numpy(np.zeros((4, 4, 5), np.uint8)), "channels"),
     (lambda: et.Image.from_numpy(np.zeros((0, 4), np.uint8)), "empty"),
     (lambda: et.Image.load("/nonexistent/x.png"), "cannot read"),
@@ -155,6 +195,12 @@ def test_recipe_files_round_trip(tmp_path):
     assert again.m_RecipeMarker[0].m_RoiLeft == 12
     assert again.m_RecipeFormula[0].m_Formulation == "[%1_L]"
     assert et.EdgeTriangle.CheckFormulationString("[%1_L]*2", again) == (1, "0_Length*2")
+    # Names need not be UTF-8 (cp1252 stations): they read and write back byte for byte.
+    (tmp_path / "latin.recipe").write_bytes(b"FORMULA_COUNT=1\nFORMULA_RESULT_NAME_00=L\xe4nge\n")
+    latin = et.RecipeTriangle.load(tmp_path / "latin.recipe")
+    assert latin.m_RecipeFormula[0].m_ResultName == "L\udce4nge" and "L\\udce4nge" in repr(latin)
+    latin.save(tmp_path / "again.recipe")
+    assert b"FORMULA_RESULT_NAME_00=L\xe4nge\n" in (tmp_path / "again.recipe").read_bytes()
     with pytest.raises(ValueError, match="line break"):
         bad = et.RecipeTriangle()
         bad.AddRecipeFormula(et.RecipeFormula("a\nb", "1"))

@@ -37,11 +37,13 @@ using MarkerEntry = Entry<CRecipeMarker, CResultMarker>;
 using FormulaEntry = Entry<CRecipeFormula, CResultFormula>;
 
 // A model that was not found may still report its best match (a score
-// below the threshold); one whose matching failed reports nothing.
+// below the threshold at the final level); one that failed earlier keeps an
+// all-zero record, which says nothing.
 bool HasPosition(const ModelEntry& e)
 {
-    return e.result && (e.result->m_Status == 1 ||
-                        (e.result->m_Right > e.result->m_Left && e.result->m_Bottom > e.result->m_Top));
+    if (!e.result) return false;
+    const CResultModel& m = *e.result;
+    return m.m_Status == 1 || m.m_Score != 0 || m.m_CenterX != 0 || m.m_CenterY != 0 || m.m_Right > m.m_Left;
 }
 
 int MeasureType(const MarkerEntry& e) { return e.recipe ? e.recipe->m_MeasureType : e.result->m_MeasureType; }
