@@ -129,6 +129,22 @@ TEST(DataFittingTest, GaussianRecoversExactData) {
     EXPECT_NEAR(c[1], 1.5, 1e-12);
 }
 
+TEST(DataFittingTest, GaussianFindsANarrowPeakBesideAFlatShoulder) {
+    // The log-parabola over all samples lies far from the peak here; the fit
+    // still has to settle on it, nearer the larger of the two top samples.
+    const Vec x = Range(0.0, 8);
+    const Vec y = {4.86, 78.31, 47.74, 3.17, 2.73, 2.73, 2.73, 2.73};
+    Vec plain, robust;
+    ASSERT_EQ(CQelDataFitting::GaussianFitting(x, y, plain), 1);
+    ASSERT_EQ(CQelDataFitting::IRLS_GaussianFitting(x, y, robust, 10, 3.0, 0.0001), 1);
+    for (const Vec* c : {&plain, &robust}) {
+        EXPECT_GT((*c)[1], 1.0);
+        EXPECT_LT((*c)[1], 1.5);
+        EXPECT_GT((*c)[0], 78.31);
+        EXPECT_LT((*c)[2], 1.0);
+    }
+}
+
 TEST(DataFittingTest, ReweightedGaussianIgnoresAnOutlier) {
     const Vec x = Range(100.0, 15);
     const double h = 80.0, mu = 106.4, sigma = 2.5;

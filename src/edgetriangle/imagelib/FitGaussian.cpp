@@ -107,6 +107,42 @@ bool MomentStart(const GaussianModel& model, Eigen::Vector3d& p) noexcept {
     return p.allFinite();
 }
 
+// The exact Gaussian through the largest sample and its nearest neighbours in
+// x on either side, in the model's frame: samples far from the peak (a long
+// flat shoulder) cannot pull this start away from it.
+bool PeakStart(const GaussianModel& model, Eigen::Vector3d& p) noexcept {
+    const std::size_t n = model.x.size();
+    std::size_t top = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (model.y[i] > model.y[top]) {
+            top = i;
+        }
+    }
+    std::size_t left = n, right = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double xi = model.x[i];
+        if (xi < model.x[top] && (left == n || xi > model.x[left])) {
+            left = i;
+        }
+        if (xi > model.x[top] && (right == n || xi < model.x[right])) {
+            right = i;
+        }
+    }
+    if (left == n || right == n) {
+        return false;
+    }
+    const double px[3] = {model.x[left], model.x[top], model.x[right]};
+    const double py[3] = {std::log(model.y[left] / model.frame.yScale), std::log(model.y[top] / model.frame.yScale),
+                          std::log(model.y[right] / model.frame.yScale)};
+    ScaledPolynomial parabola;
+    if (!FitScaledPolynomial(px, py, {}, 2, parabola) || !FromLogParabola(parabola, p)) {
+        return false;
+    }
+    p[1] = (parabola.centre + parabola.scale * p[1] - model.frame.centre) / model.frame.scale;
+    p[2] *= parabola.scale / model.frame.scale;
+    return p.allFinite();
+}
+
 bool FitInFrame(std::span<const double> x, std::span<const double> y, Frame& frame, Eigen::Vector3d& p) {
     const std::size_t n = x.size();
     const double yMax = *std::max_element(y.begin(), y.end());
@@ -128,11 +164,16 @@ bool FitInFrame(std::span<const double> x, std::span<const double> y, Frame& fra
     if (n == 3) {
         return logStart;
     }
+    // The starts in turn until the refinement converges from one: a start
+    // far from the peak can wander off towards an ever wider Gaussian.
     const GaussianModel model{x, y, {}, frame};
-    if (!logStart && !MomentStart(model, p)) {
-        return false;
+    if (logStart && MinimiseLm3(model, p)) {
+        return true;
     }
-    return MinimiseLm3(model, p);
+    if (MomentStart(model, p) && MinimiseLm3(model, p)) {
+        return true;
+    }
+    return PeakStart(model, p) && MinimiseLm3(model, p);
 }
 
 double Median(std::vector<double>& v) noexcept {
