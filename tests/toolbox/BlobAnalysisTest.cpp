@@ -200,6 +200,25 @@ TEST(BlobAnalysis, PrefilledListIsSortedAsAWhole)
         EXPECT_EQ(regions[1].GetExtent(), 10);
         EXPECT_EQ(regions[2].GetExtent(), 3);
     }
+    {
+        // Entries a host filled in: the extent comes from the box alone,
+        // with or without points, and a box wider than int does not wrap.
+        CPixelRegion boxOnly;
+        boxOnly.m_MinX = 0, boxOnly.m_MaxX = 29, boxOnly.m_MinY = 0, boxOnly.m_MaxY = 0;
+        CPixelRegion huge = region(-2000000000, 2000000000);
+        std::vector<CPixelRegion> regions{CPixelRegion(), boxOnly, region(0, 2), huge};
+        Raster r(20, 20);
+        r.Box(2, 5, 10, 1);
+        EXPECT_EQ(tb::BlobAnalysis(r.px.data(), 20, 20, regions, 3), 1);
+        ASSERT_EQ(regions.size(), 5u);
+        EXPECT_EQ(regions[0].m_MinX, huge.m_MinX);
+        EXPECT_EQ(regions[0].GetExtent(), INT_MAX);
+        EXPECT_EQ(regions[1].GetExtent(), 30);
+        EXPECT_TRUE(regions[1].m_Points.empty());
+        EXPECT_EQ(regions[2].GetExtent(), 10);
+        EXPECT_EQ(regions[3].GetExtent(), 3);
+        EXPECT_EQ(regions[4].GetExtent(), 0);  // the empty state
+    }
 }
 
 TEST(BlobAnalysis, RefusedAndDegenerateSizes)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "RasterTestSupport.h"
@@ -203,6 +204,40 @@ TEST(Thinning, FastEqualsReference)
             for (std::size_t i = 0; i < got.size(); ++i)
                 ASSERT_TRUE(got[i] == source[i] || got[i] == 0);
         }
+    }
+}
+
+// The same over random sizes: tall and flat rasters, widths on both sides
+// of every packing word boundary, foreground of any value on the frame and
+// shapes with holes that take many passes.
+TEST(Thinning, FastEqualsReferenceOnRandomSizes)
+{
+    std::mt19937 rng(41);
+    const int boundaryWidths[] = {62, 63, 64, 65, 66, 126, 127, 128, 129, 130, 191, 192, 193, 257};
+    for (int trial = 0; trial < 240; ++trial) {
+        int width = 0, height = 0;
+        switch (trial % 4) {
+            case 0:
+                width = 3 + static_cast<int>(rng() % 6), height = 3 + static_cast<int>(rng() % 300);
+                break;
+            case 1:
+                width = 3 + static_cast<int>(rng() % 300), height = 3 + static_cast<int>(rng() % 6);
+                break;
+            case 2:
+                width = boundaryWidths[rng() % std::size(boundaryWidths)];
+                height = 3 + static_cast<int>(rng() % 60);
+                break;
+            default:
+                width = 3 + static_cast<int>(rng() % 120), height = 3 + static_cast<int>(rng() % 120);
+        }
+        Raster source = (trial / 4) % 3 == 0
+                            ? rastertest::RandomRaster(rng, width, height, false)
+                            : Blobs(rng, width, height, (trial / 4) % 3 == 1);
+        for (std::size_t holes = source.size() / 16; holes > 0; --holes)
+            source[rng() % source.size()] = 0;
+        Raster expected = source;
+        detail::ThinningScalar(expected.data(), width, height);
+        ASSERT_EQ(Thin(source, width, height), expected) << width << "x" << height << " trial " << trial;
     }
 }
 

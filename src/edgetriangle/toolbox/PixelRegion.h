@@ -23,12 +23,14 @@ public:
     CPixelRegion& operator=(CPixelRegion&&) noexcept = default;
     virtual ~CPixelRegion() = default;
 
-    // The larger of the box's width and height; 0 when empty.
+    // The larger of the box's width and height, whatever the points; an
+    // inverted box (the empty state) gives 0, one wider than int INT_MAX.
     int GetExtent() const noexcept
     {
-        if (m_Points.empty()) return 0;
         const long long w = static_cast<long long>(m_MaxX) - m_MinX + 1;
         const long long h = static_cast<long long>(m_MaxY) - m_MinY + 1;
-        return static_cast<int>(w > h ? w : h);
+        const long long extent = w > h ? w : h;
+        if (extent <= 0) return 0;
+        return extent > INT_MAX ? INT_MAX : static_cast<int>(extent);
     }
 };
