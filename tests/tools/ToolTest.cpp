@@ -310,15 +310,20 @@ TEST_F(Tool, ProfileAndCheckAndRecipes)
     EXPECT_EQ(check.exitCode, 0);
     EXPECT_EQ(check.out, "(0_Second-1_First)*0.5\n");
 
-    std::ofstream(dir / "RecipeTriangle.ini") << "RECIPE_COUNT=1\nRECIPE_NAME_00=sample\n"
+    std::ofstream(dir / "RecipeTriangle.ini") << "RECIPE_COUNT=2\nRECIPE_NAME_00=sample\n"
                                                  "RECIPE_RECIPE_FILE_00=part.recipe\n"
-                                                 "RECIPE_MODEL_FILE_00=model.png\n";
+                                                 "RECIPE_MODEL_FILE_00=model.png\n"
+                                                 "RECIPE_NAME_01=gone\nRECIPE_RECIPE_FILE_01=gone.recipe\n";
     setenv("EDGETRIANGLE_RECIPE_DIR", dir.c_str(), 1);  // inherited by the subprocess
     const Outcome listed = Exec("recipes " + Sample("RecipeTriangle.ini"));
     unsetenv("EDGETRIANGLE_RECIPE_DIR");
-    EXPECT_EQ(listed.exitCode, 0) << listed.err;
-    EXPECT_NE(listed.out.find("sample"), std::string::npos) << listed.out;
-    EXPECT_NE(listed.out.find("      1       6        5"), std::string::npos) << listed.out;
+    // The library drops the entry whose recipe file is missing; the command says so.
+    EXPECT_EQ(listed.exitCode, 1) << listed.err;
+    EXPECT_NE(listed.out.find("  1  sample               part.recipe          model.png                 1       6        5\n"),
+              std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("dropped entry 2 (gone): " + Sample("gone.recipe") + ": no such file"), std::string::npos)
+        << listed.out;
 }
 
 }  // namespace

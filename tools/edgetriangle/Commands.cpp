@@ -10,6 +10,10 @@
 #include <unistd.h>
 
 #include <edgetriangle/EdgeTriangle.h>
+#include <edgetriangle/framework/NumberText.h>
+#include <edgetriangle/recipe/KeyValueFile.h>
+#include <edgetriangle/recipe/RecipeFile.h>
+#include <edgetriangle/recipe/RecipeFolder.h>
 
 #include "Inspection.h"
 #include "Overlay.h"
@@ -216,23 +220,45 @@ int RunRecipes(const std::string& list)
                   << ReadProblem(list, "a count above 100000, or out of memory") << "\n";
         return 2;
     }
-    std::cout << "recipes of " << list << " (recipe folder: "
-              << (std::getenv("EDGETRIANGLE_RECIPE_DIR") && *std::getenv("EDGETRIANGLE_RECIPE_DIR")
-                      ? std::getenv("EDGETRIANGLE_RECIPE_DIR")
-                      : "/var/lib/edgetriangle/RecipeTriangle/")
-              << ")\n";
+    const std::string folder = recipe::RecipeFolder();
+    std::cout << "recipes of " << list << " (recipe and model files in " << folder << ")\n";
     std::cout << "  #  name                 recipe file          model file           models markers formulas\n";
     for (unsigned i = 0; i < manager.GetRecipeInfoCount(); ++i) {
         const CRecipeInfo& info = *manager.GetRecipeInfo(i);
         const CRecipeTriangle* recipe = manager.GetRecipeTriangle(i);
+        std::string modelPath;
+        std::error_code error;
+        const bool model = recipe::RecipeFolderPath(info.m_ModelFile, modelPath) && fs::is_regular_file(modelPath, error);
         char line[512];
-        std::snprintf(line, sizeof line, "  %-2u %-20s %-20s %-20s %6u %7u %8u\n", i + 1,
+        std::snprintf(line, sizeof line, "  %-2u %-20s %-20s %-20s %6u %7u %8u%s\n", i + 1,
                       info.m_RecipeName.c_str(), info.m_RecipeFile.c_str(), info.m_ModelFile.c_str(),
                       recipe ? recipe->GetRecipeModelCount() : 0u, recipe ? recipe->GetRecipeMarkerCount() : 0u,
-                      recipe ? recipe->GetRecipeFormulaCount() : 0u);
+                      recipe ? recipe->GetRecipeFormulaCount() : 0u, model ? "" : "  (no model file)");
         std::cout << line;
     }
-    return 0;
+
+    // The library drops an entry whose recipe file does not read, without a
+    // word: say which and why, by the same rules.
+    recipe::CKeyValueFile store;
+    store.Read(list);
+    const std::string* countText = store.GetValue("RECIPE_COUNT");
+    const long long count = countText ? std::clamp<long long>(framework::ParseInt(*countText), 0, 100000) : 0;
+    if (count == 0) std::cout << "(no entries: RECIPE_COUNT is missing or 0)\n";
+    int dropped = 0;
+    for (long long i = 0; i < count; ++i) {
+        const std::string suffix = recipe::IndexSuffix(static_cast<std::size_t>(i));
+        const std::string* name = store.GetValue("RECIPE_NAME_" + suffix);
+        const std::string* file = store.GetValue("RECIPE_RECIPE_FILE_" + suffix);
+        std::string path, reason;
+        CRecipeTriangle probe;
+        if (!file) reason = "RECIPE_RECIPE_FILE_" + suffix + " is missing";
+        else if (!recipe::RecipeFolderPath(*file, path)) reason = "'" + *file + "' is not a plain file name";
+        else if (!probe.ReadRecipe(path)) reason = path + ": " + ReadProblem(path, "a count above 100000");
+        if (reason.empty()) continue;
+        ++dropped;
+        std::cout << "dropped entry " << i + 1 << " (" << (name ? *name : std::string()) << "): " << reason << "\n";
+    }
+    return dropped ? 1 : 0;
 }
 
 }  // namespace edgetriangle::tool

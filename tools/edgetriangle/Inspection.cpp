@@ -63,10 +63,11 @@ public:
     }
     void Show(std::size_t done)
     {
-        if (!m_On) return;
+        if (!m_On || (m_Shown && done == m_Done)) return;
         std::fprintf(stderr, "\rinspected %zu of %zu", done, m_Total);
         std::fflush(stderr);
         m_Shown = true;
+        m_Done = done;
     }
     void Wipe()
     {
@@ -85,6 +86,7 @@ private:
     bool m_On;
     bool m_SharesTerminal;
     bool m_Shown = false;
+    std::size_t m_Done = 0;
 };
 
 }  // namespace

@@ -70,7 +70,9 @@ int main(int argc, char** argv)
     CLI::App* recipesCommand = app.add_subcommand("recipes", "List the recipes of a station's recipe list");
     recipesCommand->add_option("list", list, "Recipe list file (e.g. RecipeTriangle.ini)")->required();
     recipesCommand->footer("Example:\n  EDGETRIANGLE_RECIPE_DIR=/srv/recipes edgetriangle recipes "
-                           "/srv/recipes/RecipeTriangle.ini");
+                           "/srv/recipes/RecipeTriangle.ini\nRecipe and model files are looked up in "
+                           "$EDGETRIANGLE_RECIPE_DIR (default /var/lib/edgetriangle/RecipeTriangle/).\nExit code: 0 "
+                           "every entry read, 1 entries dropped (listed with the reason), 2 unreadable list.");
 
     try {
         app.parse(argc, argv);
