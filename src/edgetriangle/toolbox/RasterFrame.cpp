@@ -29,12 +29,4 @@ void CopyFrame(const unsigned char* source, unsigned char* destination, int widt
     }
 }
 
-#if defined(__x86_64__)
-bool HasAvx2() noexcept
-{
-    __builtin_cpu_init();  // may run before the runtime's own constructors
-    return __builtin_cpu_supports("avx2");
-}
-#endif
-
 }  // namespace edgetriangle::toolbox::detail
