@@ -19,9 +19,13 @@ using Wide = __int128;
 
 // Candidates settled exactly at the end of an FFT search.
 constexpr std::size_t kCandidateLimit = 64;
-// Relative cost of one transform element (per log2 of the frame size)
-// against one multiply-add of the direct search.
-constexpr double kFftCostPerElement = 12.0;
+// Measured costs in nanoseconds: per transform element and log2 of the
+// frame; per position, template row and template column of the direct
+// search (whose short rows cost mostly their setup).
+constexpr double kFftPerElement = 0.4;
+constexpr double kDirectPerPosition = 10.0;
+constexpr double kDirectPerRow = 5.0;
+constexpr double kDirectPerPixel = 1.0 / 12.0;
 
 const unsigned char* Row(const Raster8& r, std::int64_t y) noexcept { return r.data + y * r.stride; }
 
@@ -201,23 +205,44 @@ int FrameLength(std::int64_t needed, int whole) noexcept
                            : fft::SmoothLength(static_cast<int>(needed));
 }
 
-// The transform frame: the whole search when it is small enough, else a
-// tile of the template plus a block of positions. false when even a small
-// block would exceed the limit.
-bool PlanFrame(int width, int height, int w, int h, std::int64_t limit, Frame& frame) noexcept
+// Work of the transforms for one search with a frame of nx x ny.
+double FrameCost(int width, int height, int w, int h, int nx, int ny) noexcept
 {
+    const double elements = static_cast<double>(nx) * ny;
+    const double tiles = std::ceil(static_cast<double>(width - w + 1) / (nx - w + 1)) *
+                         std::ceil(static_cast<double>(height - h + 1) / (ny - h + 1));
+    // One more frame for the template's transform.
+    return (tiles + 1.0) * elements * std::log2(elements);
+}
+
+// The transform frame: the whole search or a tile of the template plus a
+// block of positions, the cheapest within the limit; for a template too
+// large for any tile within it, the cheapest up to the hard limit. false
+// beyond that.
+bool PlanFrame(int width, int height, int w, int h, std::int64_t limit, Frame& frame,
+               double& cost) noexcept
+{
+    constexpr std::int64_t kHardLimit = std::int64_t{1} << 25;
+    bool found = false;
+    bool withinLimit = false;
     for (const std::int64_t block : {std::int64_t{1} << 30, std::int64_t{2048}, std::int64_t{1024},
                                      std::int64_t{512}, std::int64_t{256}, std::int64_t{128},
                                      std::int64_t{64}, std::int64_t{32}, std::int64_t{16}}) {
         const int nx = FrameLength(w + block - 1, width);
         const int ny = FrameLength(h + block - 1, height);
         if (nx == 0 || ny == 0) continue;
-        if (std::int64_t{nx} * ny <= limit) {
+        const std::int64_t elements = std::int64_t{nx} * ny;
+        if (elements > kHardLimit || (withinLimit && elements > limit)) continue;
+        const double c = FrameCost(width, height, w, h, nx, ny);
+        const bool within = elements <= limit;
+        if (!found || (within && !withinLimit) || c < cost) {
             frame = Frame{nx, ny};
-            return true;
+            cost = c;
+            found = true;
+            withinLimit = within;
         }
     }
-    return false;
+    return found;
 }
 
 void FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats& t,
@@ -328,18 +353,15 @@ bool MatchNcc(const Raster8& search, const Raster8& templ, MatchBest& best,
         const double positions = static_cast<double>(search.width - templ.width + 1) *
                                  (search.height - templ.height + 1);
         Frame frame;
+        double fftCost = 0.0;
         const bool fftPossible = PlanFrame(search.width, search.height, templ.width, templ.height,
-                                           options.frameLimit, frame);
+                                           options.frameLimit, frame, fftCost);
         bool useFft = fftPossible && options.strategy != MatchStrategy::Direct;
         if (useFft && options.strategy == MatchStrategy::Automatic) {
-            const double frameElements = static_cast<double>(frame.nx) * frame.ny;
-            const double tiles = std::ceil(static_cast<double>(search.width - templ.width + 1) /
-                                           (frame.nx - templ.width + 1)) *
-                                 std::ceil(static_cast<double>(search.height - templ.height + 1) /
-                                           (frame.ny - templ.height + 1));
-            const double fftCost =
-                (tiles + 1.0) * frameElements * std::log2(frameElements) * kFftCostPerElement;
-            useFft = fftCost < positions * static_cast<double>(t.n);
+            const double direct =
+                positions * (kDirectPerPosition +
+                             templ.height * (kDirectPerRow + templ.width * kDirectPerPixel));
+            useFft = fftCost * kFftPerElement < direct;
         }
         if (useFft)
             FftSearch(search, templ, t, frame, dot, found);

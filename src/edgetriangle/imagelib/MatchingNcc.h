@@ -29,8 +29,10 @@ enum class MatchStrategy {
 
 struct MatchOptions {
     MatchStrategy strategy = MatchStrategy::Automatic;
-    // Most elements of one transform frame; larger searches are tiled, and
-    // a template too large for any frame is matched directly.
+    // Most elements of one transform frame (about 24 bytes each); larger
+    // searches are tiled. A template too large for any tile within it gets
+    // the smallest frame that holds it, up to 2^25 elements, and beyond
+    // that is matched directly.
     std::int64_t frameLimit = std::int64_t{1} << 21;
 };
 
