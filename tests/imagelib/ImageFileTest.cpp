@@ -282,9 +282,13 @@ TEST(ImageFile, SaveAndLoadRefusals)
 
     std::ofstream(dir / "zero.pgm").flush();
     std::ofstream(dir / "text.pgm") << "hello";
+    // A large file that is no image is refused from its first bytes, unread
+    // (sparse: it takes no disk space, and reading it would take 4 GiB).
+    std::ofstream(dir / "video.png") << "RIFF";
+    fs::resize_file(dir / "video.png", std::uintmax_t{4} << 30);
     ASSERT_EQ(::mkfifo((dir / "fifo.pgm").c_str(), 0600), 0);
     ASSERT_EQ(grey.SaveImage((dir / "ok.pgm").string()), 1);
-    const std::string names[] = {"missing.pgm", "zero.pgm", "text.pgm", "fifo.pgm", "", "."};
+    const std::string names[] = {"missing.pgm", "zero.pgm", "text.pgm", "video.png", "fifo.pgm", "", "."};
     for (const std::string& n : names) {
         CQelImageData img = Sentinel();
         EXPECT_EQ(img.LoadImageA(n.empty() ? n : (dir / n).string()), 0) << n;

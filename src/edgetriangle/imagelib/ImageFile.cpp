@@ -26,8 +26,16 @@ int ReadWholeFile(const CString& path, std::vector<unsigned char>& bytes)
     if (fd < 0) return 0;
     int ok = 0;
     struct stat st {};
+    // The first bytes tell the format: a file that is no image is refused
+    // before it is read, however large.
+    unsigned char head[8];
+    const auto sniffed = [&] {
+        const ssize_t got = ::pread(fd, head, sizeof head, 0);
+        return got > 0 &&
+               ImageFormatFromContent(head, static_cast<std::size_t>(got)) != ImageFileFormat::Unknown;
+    };
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        static_cast<std::uint64_t>(st.st_size) <= kMaxFileBytes) {
+        static_cast<std::uint64_t>(st.st_size) <= kMaxFileBytes && sniffed()) {
         try {
             bytes.resize(static_cast<std::size_t>(st.st_size));
             std::size_t done = 0;
