@@ -29,7 +29,8 @@
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768, kModelW = 128, kModelH = 96;
-constexpr int kModelX = 413, kModelY = 297;
+// At multiples of 8, so every pyramid level samples the model where the source has it.
+constexpr int kModelX = 416, kModelY = 296;
 
 // Noise blurred by two passes of a 7 x 7 box, stretched to 0..255.
 CQelImageData Texture(int width, int height, unsigned seed)

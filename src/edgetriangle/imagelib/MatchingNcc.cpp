@@ -245,7 +245,8 @@ bool PlanFrame(int width, int height, int w, int h, std::int64_t limit, Frame& f
     return found;
 }
 
-void FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats& t,
+// false when the frame has no transform plan (not even and smooth).
+bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats& t,
                const Frame& frame, detail::DotKernel dot, MatchBest& best)
 {
     static const detail::ScoreRowKernel scoreRow = detail::PickScoreRow();
@@ -253,7 +254,7 @@ void FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
     const int outX = search.width - w + 1;
     const int outY = search.height - h + 1;
     fft::Correlator correlator;
-    correlator.Prepare(frame.nx, frame.ny);
+    if (!correlator.Prepare(frame.nx, frame.ny)) return false;
 
     const double mean = static_cast<double>(t.sum) / static_cast<double>(t.n);
     std::vector<double> centred(static_cast<std::size_t>(t.n));
@@ -331,6 +332,7 @@ void FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
             found = true;
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -363,9 +365,7 @@ bool MatchNcc(const Raster8& search, const Raster8& templ, MatchBest& best,
                              templ.height * (kDirectPerRow + templ.width * kDirectPerPixel));
             useFft = fftCost * kFftPerElement < direct;
         }
-        if (useFft)
-            FftSearch(search, templ, t, frame, dot, found);
-        else
+        if (!useFft || !FftSearch(search, templ, t, frame, dot, found))
             DirectSearch(search, templ, t, dot, found);
         best = found;
         return true;
