@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,7 @@ std::string FileProblem(const std::string& path)
 {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
+    if (error && error != std::errc::no_such_file_or_directory) return error.message();
     if (error || !fs::exists(status)) return "no such file";
     if (fs::is_directory(status)) return "is a folder, not a file";
     if (access(path.c_str(), R_OK) != 0) return std::strerror(errno);
@@ -139,6 +141,11 @@ int RunInspect(const InspectOptions& options)
     if (!options.overlay.empty()) {
         std::error_code error;
         if (several) {
+            if (IsOverlayName(options.overlay) && !fs::is_directory(options.overlay, error)) {
+                std::cerr << "edgetriangle: " << options.overlay
+                          << ": with several sources --overlay names a folder (one picture per source)\n";
+                return 2;
+            }
             fs::create_directories(options.overlay, error);
             if (error || !fs::is_directory(options.overlay, error)) {
                 std::cerr << "edgetriangle: " << options.overlay << ": cannot create the overlay folder"
@@ -190,7 +197,11 @@ int RunInspect(const InspectOptions& options)
             exitCode = 1;
         }
     };
-    const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    // Every thread holds an engine and a copy of the model: more threads than
+    // this only cost memory.
+    constexpr unsigned kMaxJobs = 256;
+    const unsigned jobs =
+        std::min(kMaxJobs, options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency()));
     InspectAll(model, recipe, sources, jobs, draw, report);
     return exitCode;
 }

@@ -15,7 +15,7 @@ namespace edgetriangle::tool {
 
 bool Inspection::ok() const
 {
-    if (!error.empty() || !overlayError.empty() || code != 1) return false;
+    if (!error.empty() || code != 1) return false;
     for (const auto& r : results.m_ResultModel)
         if (r.m_Status != 1) return false;
     for (const auto& r : results.m_ResultMarker)

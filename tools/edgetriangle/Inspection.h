@@ -15,7 +15,7 @@ struct Inspection {
     std::string overlayError;  // set when the overlay picture could not be written
     int code = 0;              // ProcessTriangle's result
     CResultTriangle results;
-    bool ok() const;           // code 1 and every record of the recipe 1
+    bool ok() const;           // read, code 1 and every record 1 (the overlay aside)
 };
 
 // Runs after an inspection on the worker's thread, with the image that was

@@ -158,12 +158,13 @@ std::string Normalised(const std::string& key)
 
 std::string Nearest(const std::string& key, std::span<const RecipeKey> keys, std::size_t& distance)
 {
+    distance = SIZE_MAX;
+    if (key.size() > 64) return "";  // no key is that long: nothing is near
     const std::string wanted = Normalised(key);
     std::string digits;
     for (std::size_t i = wanted.size(); i > 0 && std::isdigit(static_cast<unsigned char>(wanted[i - 1])); --i)
         digits.insert(digits.begin(), wanted[i - 1]);
     std::string best;
-    distance = SIZE_MAX;
     for (const RecipeKey& k : keys) {
         const std::string candidate =
             std::string(k.prefix) + (k.group == KeyGroup::Count ? "" : (digits.empty() ? "00" : digits));
@@ -362,7 +363,10 @@ int RunLint(const LintOptions& options, std::ostream& out)
 
     std::stable_sort(findings.begin(), findings.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    for (const Finding& finding : findings) {
+    for (Finding& finding : findings) {
+        // Keys and values come from the file: keep control bytes off the terminal.
+        for (char& c : finding.message)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
         // Missing keys and counts without a count line belong to no line.
         out << options.recipe << ":" << (finding.line > 0 ? std::to_string(finding.line) + ":" : std::string())
             << " " << finding.message << "\n";

@@ -29,7 +29,7 @@ int main(int argc, char** argv)
         ->check(CLI::IsMember({"table", "json", "csv"}));
     inspectCommand->add_option("--overlay", inspect.overlay,
                                "PNG to draw the results on; a folder when there are several sources");
-    inspectCommand->add_option("--jobs", inspect.jobs, "Parallel inspections (default: all cores)");
+    inspectCommand->add_option("--jobs", inspect.jobs, "Parallel inspections (default: all cores; at most 256)");
     inspectCommand->footer(
         "Example:\n  edgetriangle inspect --recipe part.recipe --model model.png --source part.png "
         "--overlay overlay.png\n  edgetriangle inspect --recipe part.recipe --model model.png --source "
@@ -55,7 +55,9 @@ int main(int argc, char** argv)
     profileCommand->add_option("--marker", profileMarker, "Marker number, from 1")->required();
     profileCommand->add_option("--plot", profilePlot, "PNG to draw both profiles, thresholds and edges on");
     profileCommand->footer("Example:\n  edgetriangle profile --recipe part.recipe --image model.png --marker 1 "
-                           "--plot profile.png");
+                           "--plot profile.png\nThe marker's region is taken in the image's own frame, as for the "
+                           "model image.\nExit code: 0 measured, 1 the marker failed, 2 bad usage or unreadable "
+                           "input.");
 
     std::string checkRecipe, checkFormulation;
     CLI::App* checkCommand =
