@@ -369,7 +369,7 @@ bool MatchNcc(const Raster8& search, const Raster8& templ, MatchBest& best,
             DirectSearch(search, templ, t, dot, found);
         best = found;
         return true;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {  // allocation failure: nothing leaves the library
         return false;
     }
 }
