@@ -16,7 +16,7 @@
 #include <edgetriangle/recipe/RecipeFile.h>
 #include <edgetriangle/recipe/RecipeFolder.h>
 
-#include "Inspection.h"
+#include "Batch.h"
 #include "Overlay.h"
 #include "ResultOutput.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Inspection.h"
+#include "Batch.h"
 
 namespace edgetriangle::tool {
 

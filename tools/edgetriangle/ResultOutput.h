@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Inspection.h"
+#include "Batch.h"
 
 namespace edgetriangle::tool {
 

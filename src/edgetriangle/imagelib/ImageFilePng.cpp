@@ -141,6 +141,9 @@ int WritePngImage(png_structp png, png_infop info, PngSink* sink, const CQelImag
     png_set_IHDR(png, info, static_cast<png_uint_32>(image->GetWidth()), static_cast<png_uint_32>(image->GetHeight()),
                  8, kColourTypes[image->GetChannels() - 1], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // Fast deflate: these files are written often (overlays, samples) and
+    // read rarely; level 3 is close to the default size at a fraction of the time.
+    png_set_compression_level(png, 3);
     png_write_info(png, info);
     const unsigned char* row = image->GetImageBuffer();
     for (int y = 0; y < image->GetHeight(); ++y, row += image->GetWidthStep()) png_write_row(png, row);

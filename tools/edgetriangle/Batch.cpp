@@ -1,4 +1,4 @@
-#include "Inspection.h"
+#include "Batch.h"
 
 #include <atomic>
 #include <condition_variable>
