@@ -1,9 +1,58 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <new>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "edgetriangle/EdgeTriangle.h"
+
+// Allocation failure on demand: the allocation after the next
+// g_allocationsLeft ones throws. The replaced pair is malloc and free.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+namespace {
+long g_allocationsLeft = -1;
+bool g_allocationFailed = false;
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    if (g_allocationsLeft == 0) {
+        g_allocationsLeft = -1;
+        g_allocationFailed = true;
+        throw std::bad_alloc();
+    }
+    if (g_allocationsLeft > 0) --g_allocationsLeft;
+    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size) { return ::operator new(size); }
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return ::operator new(size, tag);
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -61,6 +110,31 @@ Counts Of(CEdgeTriangle& e)
 {
     CRecipeTriangle* r = e.GetRecipeTriangle();
     return Counts{r->GetRecipeModelCount(), r->GetRecipeMarkerCount(), r->GetRecipeFormulaCount()};
+}
+
+
+// A noisy scene with a bright bar; the model cut from it holds the bar in
+// its columns 15..29, so a line marker finds two edges in the model frame.
+CQelImageData BarScene()
+{
+    CQelImageData img = Noise(120, 90, 3);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x) {
+            int v = 0;
+            img.GetPixelValue(x, y, 0, v);
+            img.SetPixelValue(x, y, 0, (x >= 45 && x < 60 && y >= 20 && y < 44) ? 200 : v / 16);
+        }
+    return img;
+}
+
+CRecipeMarker BarMarker()
+{
+    CRecipeMarker m;
+    m.m_RoiLeft = 2;
+    m.m_RoiTop = 2;
+    m.m_RoiWidth = 34;
+    m.m_RoiHeight = 20;
+    return m;
 }
 
 class EngineObject : public ::testing::Test {
@@ -204,4 +278,190 @@ TEST_F(EngineObject, InspectionCodesFromTheModelStage)
     EXPECT_EQ(Of(engine), (Counts{1, 0, 0}));
     EXPECT_EQ(engine.GetResultTriangle()->GetResultModel(0)->m_Status, 1);
     EXPECT_EQ(engine.ProcessModelMarker(&source, std::vector<CRecipeModel>(1), std::vector<CRecipeMarker>()), -7);
+}
+
+TEST_F(EngineObject, EntryPointsReplaceTheListsTheyName)
+{
+    // Distinct first elements show which list came from where.
+    std::vector<CRecipeModel> models(3);
+    models[0].m_LevelRange = 33;
+    CRecipeModel oneModel;
+    oneModel.m_LevelRange = 11;
+    std::vector<CRecipeMarker> markers = {Marker(13), Marker(14), Marker(15)};
+    const CRecipeMarker oneMarker = Marker(7);
+    std::vector<CRecipeFormula> formulas = {Formula("a"), Formula("b"), Formula("c"), Formula("d")};
+    const CRecipeFormula oneFormula = Formula("one");
+    CRecipeTriangle whole;
+    whole.m_RecipeMarker = markers;
+
+    struct Seen {
+        Counts counts;
+        int levelRange, roiLeft;
+        CString name;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto seen = [](CEdgeTriangle& e) {
+        CRecipeTriangle* r = e.GetRecipeTriangle();
+        return Seen{Of(e), r->GetRecipeModel(0u) ? r->GetRecipeModel(0u)->m_LevelRange : 0,
+                    r->GetRecipeMarker(0u) ? r->GetRecipeMarker(0u)->m_RoiLeft : 0,
+                    r->GetRecipeFormula(0u) ? r->GetRecipeFormula(0u)->m_ResultName : ""};
+    };
+    // Complete(): one default model (range 10), markers at 1 and 2, formula "f".
+    struct Case {
+        std::function<int(CEdgeTriangle&)> run;
+        Seen expected;
+    };
+    CQelImageData* s = &source;
+    CQelImageData* m = &model;
+    const Case cases[] = {
+        {[&](CEdgeTriangle& e) { return e.ProcessMarker(); }, {{1, 2, 1}, 10, 1, "f"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessMarker(m, oneMarker); }, {{1, 1, 1}, 10, 7, "f"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessMarker(m, markers); }, {{1, 3, 1}, 10, 13, "f"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessModelMarker(); }, {{1, 2, 1}, 10, 1, "f"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessModelMarker(s, oneModel, oneMarker); }, {{1, 1, 1}, 11, 7, "f"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessModelMarker(s, oneModel, markers); }, {{1, 3, 1}, 11, 13, "f"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessModelMarker(s, models, markers); }, {{3, 3, 1}, 33, 13, "f"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessModelMarker(m, s, oneModel, oneMarker); }, {{1, 1, 1}, 11, 7, "f"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessModelMarker(m, s, oneModel, markers); }, {{1, 3, 1}, 11, 13, "f"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessModelMarker(m, s, models, markers); }, {{3, 3, 1}, 33, 13, "f"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessModelMarker(s, models, *e.GetRecipeTriangle()->GetRecipeMarker()); },
+         {{3, 2, 1}, 33, 1, "f"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessMarkerFormula(); }, {{1, 2, 1}, 10, 1, "f"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessMarkerFormula(m, oneMarker, oneFormula); }, {{1, 1, 1}, 10, 7, "one"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessMarkerFormula(m, markers, formulas); }, {{1, 3, 4}, 10, 13, "a"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessMarkerFormula(m, std::vector<CRecipeMarker>(), formulas); },
+         {{1, 0, 4}, 10, 0, "a"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessTriangle(); }, {{1, 2, 1}, 10, 1, "f"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessTriangle(s); }, {{1, 2, 1}, 10, 1, "f"}},
+        {[&](CEdgeTriangle& e) { return e.ProcessTriangle(s, whole); }, {{0, 3, 0}, 0, 13, ""}},
+        {[&](CEdgeTriangle& e) { return e.ProcessTriangle(m, s, whole); }, {{0, 3, 0}, 0, 13, ""}},
+        {[&](CEdgeTriangle& e) { return e.ProcessTriangle(m, s, *e.GetRecipeTriangle()); }, {{1, 2, 1}, 10, 1, "f"}},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        CEdgeTriangle engine;
+        engine.SetImageModel(&model);
+        engine.SetImageSource(&source);
+        engine.SetRecipeTriangle(Complete());
+        c.run(engine);
+        EXPECT_EQ(seen(engine), c.expected) << "row " << row;
+        ++row;
+    }
+}
+
+TEST_F(EngineObject, StagesChainAndKeepTheResultsOfStagesNotRun)
+{
+    CQelImageData scene = BarScene();
+    CQelImageData barModel = Cut(scene, 30, 20, 40, 24);
+    CEdgeTriangle direct;
+    ASSERT_EQ(direct.ProcessMarker(&barModel, BarMarker()), 1);
+    const CResultMarker expected = *direct.GetResultTriangle()->GetResultMarker(0u);
+
+    CEdgeTriangle engine;
+    engine.SetImageModel(&barModel);
+    CRecipeTriangle recipe;
+    recipe.AddRecipeModel(CRecipeModel());
+    recipe.AddRecipeMarker(BarMarker());
+    recipe.AddRecipeFormula(Formula("centre"));
+    CRecipeFormula unresolved = Formula("missing");
+    unresolved.m_Formulation = "[%2_C]";
+    recipe.AddRecipeFormula(unresolved);
+    engine.SetRecipeTriangle(recipe);
+
+    // Markers are measured in the found model's rectangle, the model frame.
+    ASSERT_EQ(engine.ProcessTriangle(&scene), 1);
+    CResultTriangle* results = engine.GetResultTriangle();
+    ASSERT_EQ(results->GetResultMarkerCount(), 1u);
+    EXPECT_EQ(results->GetResultMarker(0u)->m_CenterX, expected.m_CenterX);
+    EXPECT_EQ(results->GetResultMarker(0u)->m_FirstX, expected.m_FirstX);
+    EXPECT_EQ(results->GetResultMarker(0u)->m_Length, expected.m_Length);
+    ASSERT_EQ(results->GetResultFormulaCount(), 2u);
+    EXPECT_EQ(results->GetResultFormula(0u)->m_Status, 1);
+    EXPECT_EQ(results->GetResultFormula(1u)->m_Status, -11);
+
+    // The profiles of that measurement survive Reset and travel with copies.
+    const std::vector<double> profile = engine.GetImageData();
+    ASSERT_FALSE(profile.empty());
+    CEdgeTriangle copy = engine;
+    copy.Reset();
+    EXPECT_EQ(copy.GetImageData(), profile);
+    EXPECT_EQ(copy.GetEdgeData(), engine.GetEdgeData());
+    EXPECT_EQ(copy.GetEdgeType(), engine.GetEdgeType());
+    EXPECT_EQ(copy.GetEdgeResult().size(), engine.GetEdgeResult().size());
+    EXPECT_EQ(Of(copy), (Counts{0, 0, 0}));
+
+    // ProcessMarker() measures the model image itself; formulas are not run.
+    results->m_ResultFormula.resize(1);
+    ASSERT_EQ(engine.ProcessMarker(), 1);
+    EXPECT_EQ(results->GetResultMarker(0u)->m_CenterX, expected.m_CenterX);
+    EXPECT_EQ(results->GetResultFormulaCount(), 1u);
+
+    // A failing marker stops the chain: new marker results, old formula results.
+    CRecipeMarker outside = BarMarker();
+    outside.m_RoiLeft = 100;
+    engine.GetRecipeTriangle()->AddRecipeMarker(outside);
+    EXPECT_EQ(engine.ProcessTriangle(&scene), -10);
+    ASSERT_EQ(results->GetResultMarkerCount(), 2u);
+    EXPECT_EQ(results->GetResultMarker(1u)->m_Status, -3);
+    EXPECT_EQ(results->GetResultFormulaCount(), 1u);
+
+    // The first model lost: new model results, marker and formula results kept.
+    engine.GetRecipeTriangle()->GetRecipeModel(0u)->m_ScoreThres = 1.5;
+    EXPECT_EQ(engine.ProcessTriangle(&scene), -12);
+    EXPECT_EQ(results->GetResultModel(0u)->m_Status, -9);
+    EXPECT_EQ(results->GetResultMarkerCount(), 2u);
+    EXPECT_EQ(results->GetResultFormulaCount(), 1u);
+
+    // Measured again on the model image, the formulas run again.
+    engine.GetRecipeTriangle()->DelRecipeMarker(1);
+    ASSERT_EQ(engine.ProcessMarkerFormula(), 1);
+    EXPECT_EQ(results->GetResultFormulaCount(), 2u);
+}
+
+TEST_F(EngineObject, AllocationFailureGivesTheCodeOfTheStageItHit)
+{
+    CQelImageData scene = BarScene();
+    CQelImageData barModel = Cut(scene, 30, 20, 40, 24);
+    CRecipeTriangle recipe;
+    recipe.AddRecipeModel(CRecipeModel());
+    recipe.AddRecipeMarker(BarMarker());
+    recipe.AddRecipeFormula(Formula("centre"));
+    CQelImageData* m = &barModel;
+    CQelImageData* s = &scene;
+    struct Case {
+        std::function<int(CEdgeTriangle&)> run;
+        std::set<int> codes;  // when an allocation failed; 1 where a fallback took over
+    };
+    const Case cases[] = {
+        {[&](CEdgeTriangle& e) { return e.ProcessModel(m, s, recipe.m_RecipeModel[0]); }, {-9}},
+        {[&](CEdgeTriangle& e) { return e.ProcessMarker(m, recipe.m_RecipeMarker[0]); }, {-10}},
+        {[&](CEdgeTriangle& e) { return e.ProcessMarkerFormula(m, recipe.m_RecipeMarker, recipe.m_RecipeFormula); },
+         {-10, -11}},
+        {[&](CEdgeTriangle& e) { return e.ProcessModelMarker(m, s, recipe.m_RecipeModel[0], recipe.m_RecipeMarker[0]); },
+         {-3, -9, -10, -12}},
+        {[&](CEdgeTriangle& e) { return e.ProcessTriangle(m, s, recipe); }, {-3, -9, -10, -11, -12}},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        for (long k = 0; k < 1000000; ++k) {
+            CEdgeTriangle engine;
+            g_allocationFailed = false;
+            g_allocationsLeft = k;
+            int code = 0;
+            bool threw = false;
+            try {
+                code = c.run(engine);
+            } catch (...) {
+                threw = true;
+            }
+            g_allocationsLeft = -1;
+            ASSERT_FALSE(threw) << "row " << row << " allocation " << k;
+            if (!g_allocationFailed) {
+                EXPECT_EQ(code, 1) << "row " << row;
+                break;
+            }
+            EXPECT_TRUE(code == 1 || c.codes.count(code) == 1) << "row " << row << " allocation " << k << " code " << code;
+        }
+        ++row;
+    }
 }

@@ -23,6 +23,8 @@
 // measure type or preprocessing; -11 formula failed; -12 the first model
 // was not found; -13 no marker results; -15 / -16 first / second edge not
 // found; -17 Sobel preprocessing failed; -18 circle or ellipse failed.
+// Running out of memory ends an entry point with the code of the stage it
+// hit: -9 model location, -10 marker measurement, -11 formula evaluation.
 //
 // Marker regions and marker results are in the frame of the measured
 // image; after model location that is the found model's rectangle, which

@@ -1,22 +1,21 @@
-#include <new>
-
 #include "edgetriangle/engine/Engine.h"
 
-// The heavy entry points turn an allocation failure into a failure result:
-// nothing throws out of the library.
+// The entry points turn an allocation failure into the failure code of the
+// stage it hit: nothing throws out of the library. A failed recipe copy
+// counts for the first stage of its entry point.
 namespace {
 
-constexpr int kOutOfMemory = -10;
+constexpr int kModelStageFailed = -9;
+constexpr int kMarkerStageFailed = -10;
+constexpr int kFormulaStageFailed = -11;
 
 template <class Run>
-int Guarded(Run&& run) noexcept
+int Guarded(int failure, Run&& run) noexcept
 {
     try {
         return run();
-    } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
     } catch (...) {
-        return kOutOfMemory;
+        return failure;
     }
 }
 
@@ -24,57 +23,55 @@ int Guarded(Run&& run) noexcept
 
 int CEdgeTriangle::ModelMarkerProcess(CQelImageData* model, CQelImageData* source)
 {
-    const int located = ModelProcess(model, source);
+    const int located = Guarded(kModelStageFailed, [&] { return ModelProcess(model, source); });
     if (located != 1) return located;
     if (m_ResultTriangle.m_ResultModel.empty()) return -9;
     const CResultModel& first = m_ResultTriangle.m_ResultModel.front();
     if (first.m_Status != 1) return -12;
-    CQelImageData part;
-    if (!source->GetSubImage(CRect(first.m_Left, first.m_Top, first.m_Right, first.m_Bottom),
-                             &part)) {
-        return -3;
-    }
-    return MarkerProcess(&part);
+    return Guarded(kMarkerStageFailed, [&] {
+        CQelImageData part;
+        if (!source->GetSubImage(CRect(first.m_Left, first.m_Top, first.m_Right, first.m_Bottom),
+                                 &part)) {
+            return -3;
+        }
+        return MarkerProcess(&part);
+    });
 }
 
 int CEdgeTriangle::MarkerFormulaProcess(CQelImageData* measured)
 {
     m_ResultTriangle.ResetResultMarker();
-    const int measuredCode = MarkerProcess(measured);
-    return measuredCode == 1 ? FormulaProcess() : measuredCode;
+    const int measuredCode = Guarded(kMarkerStageFailed, [&] { return MarkerProcess(measured); });
+    if (measuredCode != 1) return measuredCode;
+    return Guarded(kFormulaStageFailed, [&] { return FormulaProcess(); });
 }
 
 int CEdgeTriangle::TriangleProcess(CQelImageData* model, CQelImageData* source)
 {
     const int code = ModelMarkerProcess(model, source);
-    return code == 1 ? FormulaProcess() : code;
+    if (code != 1) return code;
+    return Guarded(kFormulaStageFailed, [&] { return FormulaProcess(); });
 }
 
 int CEdgeTriangle::ProcessModel()
 {
-    return Guarded([&] { return ModelProcess(&m_ImageModel, &m_ImageSource); });
+    return Guarded(kModelStageFailed, [&] { return ModelProcess(&m_ImageModel, &m_ImageSource); });
 }
 
 int CEdgeTriangle::ProcessModel(CQelImageData* source, const CRecipeModel& model)
 {
-    return Guarded([&] {
-        m_RecipeTriangle.SetRecipeModel({model});
-        return ModelProcess(&m_ImageModel, source);
-    });
+    return ProcessModel(&m_ImageModel, source, model);
 }
 
 int CEdgeTriangle::ProcessModel(CQelImageData* source, const std::vector<CRecipeModel>& models)
 {
-    return Guarded([&] {
-        m_RecipeTriangle.SetRecipeModel(models);
-        return ModelProcess(&m_ImageModel, source);
-    });
+    return ProcessModel(&m_ImageModel, source, models);
 }
 
 int CEdgeTriangle::ProcessModel(CQelImageData* model, CQelImageData* source,
                                 const CRecipeModel& recipe)
 {
-    return Guarded([&] {
+    return Guarded(kModelStageFailed, [&] {
         m_RecipeTriangle.SetRecipeModel({recipe});
         return ModelProcess(model, source);
     });
@@ -83,7 +80,7 @@ int CEdgeTriangle::ProcessModel(CQelImageData* model, CQelImageData* source,
 int CEdgeTriangle::ProcessModel(CQelImageData* model, CQelImageData* source,
                                 const std::vector<CRecipeModel>& recipe)
 {
-    return Guarded([&] {
+    return Guarded(kModelStageFailed, [&] {
         m_RecipeTriangle.SetRecipeModel(recipe);
         return ModelProcess(model, source);
     });
@@ -91,12 +88,12 @@ int CEdgeTriangle::ProcessModel(CQelImageData* model, CQelImageData* source,
 
 int CEdgeTriangle::ProcessMarker()
 {
-    return Guarded([&] { return MarkerProcess(&m_ImageModel); });
+    return Guarded(kMarkerStageFailed, [&] { return MarkerProcess(&m_ImageModel); });
 }
 
 int CEdgeTriangle::ProcessMarker(CQelImageData* measured, const CRecipeMarker& marker)
 {
-    return Guarded([&] {
+    return Guarded(kMarkerStageFailed, [&] {
         m_RecipeTriangle.SetRecipeMarker({marker});
         return MarkerProcess(measured);
     });
@@ -104,7 +101,7 @@ int CEdgeTriangle::ProcessMarker(CQelImageData* measured, const CRecipeMarker& m
 
 int CEdgeTriangle::ProcessMarker(CQelImageData* measured, const std::vector<CRecipeMarker>& markers)
 {
-    return Guarded([&] {
+    return Guarded(kMarkerStageFailed, [&] {
         m_RecipeTriangle.SetRecipeMarker(markers);
         return MarkerProcess(measured);
     });
@@ -112,20 +109,19 @@ int CEdgeTriangle::ProcessMarker(CQelImageData* measured, const std::vector<CRec
 
 int CEdgeTriangle::ProcessModelMarker()
 {
-    return Guarded([&] { return ModelMarkerProcess(&m_ImageModel, &m_ImageSource); });
+    return ModelMarkerProcess(&m_ImageModel, &m_ImageSource);
 }
 
 int CEdgeTriangle::ProcessModelMarker(CQelImageData* source, const CRecipeModel& model,
                                       const CRecipeMarker& marker)
 {
-    return ProcessModelMarker(&m_ImageModel, source, std::vector<CRecipeModel>{model},
-                              std::vector<CRecipeMarker>{marker});
+    return ProcessModelMarker(&m_ImageModel, source, model, marker);
 }
 
 int CEdgeTriangle::ProcessModelMarker(CQelImageData* source, const CRecipeModel& model,
                                       const std::vector<CRecipeMarker>& markers)
 {
-    return ProcessModelMarker(&m_ImageModel, source, std::vector<CRecipeModel>{model}, markers);
+    return ProcessModelMarker(&m_ImageModel, source, model, markers);
 }
 
 int CEdgeTriangle::ProcessModelMarker(CQelImageData* source, const std::vector<CRecipeModel>& models,
@@ -137,59 +133,74 @@ int CEdgeTriangle::ProcessModelMarker(CQelImageData* source, const std::vector<C
 int CEdgeTriangle::ProcessModelMarker(CQelImageData* model, CQelImageData* source,
                                       const CRecipeModel& recipeModel, const CRecipeMarker& marker)
 {
-    return ProcessModelMarker(model, source, std::vector<CRecipeModel>{recipeModel},
-                              std::vector<CRecipeMarker>{marker});
+    const int copied = Guarded(kModelStageFailed, [&] {
+        m_RecipeTriangle.SetRecipeModel({recipeModel});
+        m_RecipeTriangle.SetRecipeMarker({marker});
+        return 1;
+    });
+    return copied == 1 ? ModelMarkerProcess(model, source) : copied;
 }
 
 int CEdgeTriangle::ProcessModelMarker(CQelImageData* model, CQelImageData* source,
                                       const CRecipeModel& recipeModel,
                                       const std::vector<CRecipeMarker>& markers)
 {
-    return ProcessModelMarker(model, source, std::vector<CRecipeModel>{recipeModel}, markers);
+    const int copied = Guarded(kModelStageFailed, [&] {
+        m_RecipeTriangle.SetRecipeModel({recipeModel});
+        m_RecipeTriangle.SetRecipeMarker(markers);
+        return 1;
+    });
+    return copied == 1 ? ModelMarkerProcess(model, source) : copied;
 }
 
 int CEdgeTriangle::ProcessModelMarker(CQelImageData* model, CQelImageData* source,
                                       const std::vector<CRecipeModel>& models,
                                       const std::vector<CRecipeMarker>& markers)
 {
-    return Guarded([&] {
+    const int copied = Guarded(kModelStageFailed, [&] {
         m_RecipeTriangle.SetRecipeModel(models);
         m_RecipeTriangle.SetRecipeMarker(markers);
-        return ModelMarkerProcess(model, source);
+        return 1;
     });
+    return copied == 1 ? ModelMarkerProcess(model, source) : copied;
 }
 
 int CEdgeTriangle::ProcessMarkerFormula()
 {
-    return Guarded([&] { return MarkerFormulaProcess(&m_ImageModel); });
+    return MarkerFormulaProcess(&m_ImageModel);
 }
 
 int CEdgeTriangle::ProcessMarkerFormula(CQelImageData* measured, const CRecipeMarker& marker,
                                         const CRecipeFormula& formula)
 {
-    return ProcessMarkerFormula(measured, std::vector<CRecipeMarker>{marker},
-                                std::vector<CRecipeFormula>{formula});
+    const int copied = Guarded(kMarkerStageFailed, [&] {
+        m_RecipeTriangle.SetRecipeMarker({marker});
+        m_RecipeTriangle.SetRecipeFormula({formula});
+        return 1;
+    });
+    return copied == 1 ? MarkerFormulaProcess(measured) : copied;
 }
 
 int CEdgeTriangle::ProcessMarkerFormula(CQelImageData* measured,
                                         const std::vector<CRecipeMarker>& markers,
                                         const std::vector<CRecipeFormula>& formulas)
 {
-    return Guarded([&] {
+    const int copied = Guarded(kMarkerStageFailed, [&] {
         m_RecipeTriangle.SetRecipeMarker(markers);
         m_RecipeTriangle.SetRecipeFormula(formulas);
-        return MarkerFormulaProcess(measured);
+        return 1;
     });
+    return copied == 1 ? MarkerFormulaProcess(measured) : copied;
 }
 
 int CEdgeTriangle::ProcessTriangle()
 {
-    return Guarded([&] { return TriangleProcess(&m_ImageModel, &m_ImageSource); });
+    return TriangleProcess(&m_ImageModel, &m_ImageSource);
 }
 
 int CEdgeTriangle::ProcessTriangle(CQelImageData* source)
 {
-    return Guarded([&] { return TriangleProcess(&m_ImageModel, source); });
+    return TriangleProcess(&m_ImageModel, source);
 }
 
 int CEdgeTriangle::ProcessTriangle(CQelImageData* source, const CRecipeTriangle& recipe)
@@ -200,8 +211,9 @@ int CEdgeTriangle::ProcessTriangle(CQelImageData* source, const CRecipeTriangle&
 int CEdgeTriangle::ProcessTriangle(CQelImageData* model, CQelImageData* source,
                                    const CRecipeTriangle& recipe)
 {
-    return Guarded([&] {
+    const int copied = Guarded(kModelStageFailed, [&] {
         if (&recipe != &m_RecipeTriangle) m_RecipeTriangle = recipe;
-        return TriangleProcess(model, source);
+        return 1;
     });
+    return copied == 1 ? TriangleProcess(model, source) : copied;
 }
