@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "edgetriangle/records/LineData.h"
 #include "edgetriangle/records/RecipeTriangle.h"
 #include "edgetriangle/records/ResultTriangle.h"
@@ -26,9 +28,18 @@ TEST(Records, ResetRestoresEveryDefault)
 
 TEST(Records, DefaultResultModelIsOneByOne)
 {
-    const CResultModel result;
+    CResultModel result;
     EXPECT_EQ(result.GetWidth(), 1);
     EXPECT_EQ(result.GetHeight(), 1);
+    // Host-set extremes saturate instead of overflowing.
+    result.m_Right = INT_MAX;
+    result.m_Top = INT_MAX;
+    result.m_Bottom = INT_MIN;
+    EXPECT_EQ(result.GetWidth(), INT_MAX);
+    EXPECT_EQ(result.GetHeight(), INT_MIN);
+    result.m_Left = -100;
+    result.m_Right = 0;
+    EXPECT_EQ(result.GetWidth(), 101);
 }
 
 TEST(Records, LineDataKeepsNoTraceOfTheFifthValue)
@@ -96,4 +107,38 @@ TEST(Records, FormulaItems)
     formula.SetItemCount(-1);
     formula.SetItemCount(100001);
     EXPECT_EQ(formula.GetItemCount(), 3);
+}
+
+TEST(Records, ResultListsAndFormulaCopies)
+{
+    CResultTriangle results;
+    CResultFormula value;
+    value.m_ResultName = "d";
+    value.m_Value = 2.0;
+    results.AddResultFormula(value);
+    results.AddResultFormula(*results.GetResultFormula(0u));
+    results.SetResultFormula(results.m_ResultFormula);
+    ASSERT_EQ(results.GetResultFormulaCount(), 2u);
+    EXPECT_EQ(results.GetResultFormula(1u)->m_ResultName, "d");
+    EXPECT_EQ(results.GetResultFormula(2u), nullptr);
+    const CResultTriangle copy = results;
+    results.Reset();
+    EXPECT_EQ(results.GetResultFormulaCount(), 0u);
+    EXPECT_EQ(copy.GetResultFormulaCount(), 2u);
+
+    CRecipeFormula formula;
+    formula.m_ResultName = "r";
+    formula.SetItemCount(2);
+    CRecipeFormula assigned;
+    assigned.SetItemCount(5);
+    assigned = formula;
+    formula.SetItemCount(4);
+    EXPECT_EQ(assigned.GetItemCount(), 2);
+    EXPECT_EQ(assigned.m_ResultName, "r");
+    CRecipeFormula& self = assigned;
+    assigned = self;
+    EXPECT_EQ(assigned.GetItemCount(), 2);
+    assigned.Reset();
+    EXPECT_EQ(assigned.GetItemCount(), 0);
+    EXPECT_TRUE(assigned.m_ResultName.empty());
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <climits>
+#include <cstdint>
+
 #include "edgetriangle/Export.h"
 
 // Outcome of one model, in full-resolution pixels of the source image.
@@ -16,7 +19,14 @@ public:
 
     void Reset() { *this = CResultModel(); }
     // m_Right - m_Left + 1 and m_Bottom - m_Top + 1: one more than the
-    // template's size for a found model.
-    int GetWidth() const { return m_Right - m_Left + 1; }
-    int GetHeight() const { return m_Bottom - m_Top + 1; }
+    // template's size for a found model. Host-set extremes saturate.
+    int GetWidth() const { return Span(m_Left, m_Right); }
+    int GetHeight() const { return Span(m_Top, m_Bottom); }
+
+private:
+    static int Span(int first, int last)
+    {
+        const std::int64_t span = std::int64_t{last} - first + 1;
+        return span > INT_MAX ? INT_MAX : span < INT_MIN ? INT_MIN : static_cast<int>(span);
+    }
 };
