@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -88,6 +89,71 @@ il::MatchBest Brute(const CQelImageData& s, const CQelImageData& t)
             if (score > best.score) best = il::MatchBest{x, y, score};
         }
     return best;
+}
+
+// Pearson correlation as exact integer sums: numerator n * sum(t s) -
+// sum(t) sum(s) and patch spread n * sum(s^2) - sum(s)^2 (1 when flat,
+// with numerator 0). Small inputs only: the comparison squares them.
+struct ExactPearson {
+    __int128 numerator = 0;
+    __int128 spread = 1;
+};
+
+ExactPearson ExactAt(const CQelImageData& s, const CQelImageData& t, int x, int y)
+{
+    const int w = t.GetWidth(), h = t.GetHeight();
+    __int128 st = 0, ss = 0, qs = 0, qt = 0, c = 0;
+    for (int v = 0; v < h; ++v)
+        for (int u = 0; u < w; ++u) {
+            const int a = At(t, u, v), b = At(s, x + u, y + v);
+            st += a;
+            qt += a * a;
+            ss += b;
+            qs += b * b;
+            c += a * b;
+        }
+    const __int128 n = w * h;
+    ExactPearson e;
+    if (n * qs - ss * ss == 0 || n * qt - st * st == 0) return e;
+    e.numerator = n * c - st * ss;
+    e.spread = n * qs - ss * ss;
+    return e;
+}
+
+bool ExactlyAbove(const ExactPearson& a, const ExactPearson& b)
+{
+    const int sa = (a.numerator > 0) - (a.numerator < 0), sb = (b.numerator > 0) - (b.numerator < 0);
+    if (sa != sb) return sa > sb;
+    const __int128 l = a.numerator * a.numerator * b.spread, r = b.numerator * b.numerator * a.spread;
+    return sa > 0 ? l > r : l < r;
+}
+
+// The plain search over the area [left, right) x [top, bottom): the
+// exactly best position, the first in raster order among exact ties.
+il::MatchBest ExactBrute(const CQelImageData& s, const CQelImageData& t, int left, int top, int right,
+                         int bottom)
+{
+    il::MatchBest best{left, top, 0.0};
+    ExactPearson top1 = ExactAt(s, t, left, top);
+    for (int y = top; y + t.GetHeight() <= bottom; ++y)
+        for (int x = left; x + t.GetWidth() <= right; ++x) {
+            const ExactPearson e = ExactAt(s, t, x, y);
+            if (ExactlyAbove(e, top1)) {
+                top1 = e;
+                best = il::MatchBest{x, y, 0.0};
+            }
+        }
+    best.score = Pearson(s, t, best.x, best.y);
+    return best;
+}
+
+CQelImageData Levels(int width, int height, std::mt19937& rng, int levels)
+{
+    std::uniform_int_distribution<int> value(0, levels - 1);
+    CQelImageData img(width, height, QEL_DEPTH_8U, 1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) img.SetPixelValue(x, y, 0, value(rng));
+    return img;
 }
 
 const il::MatchStrategy kStrategies[] = {il::MatchStrategy::Direct, il::MatchStrategy::Fft};
@@ -296,6 +362,135 @@ TEST(ImageMatching, FailuresLeaveEverythingUntouched)
         EXPECT_EQ(dy, 2.5);
         EXPECT_EQ(window.left, k.window.left);
         EXPECT_EQ(window.bottom, k.window.bottom);
+    }
+}
+
+TEST(ImageMatching, RandomWindowsAgreeWithAnExactPlainSearch)
+{
+    // Few grey levels make many patches exact ties of one another, some at
+    // different contrast (levels 0/1 against 0/2), whose rounded scores may
+    // differ in the last place.
+    std::mt19937 rng(97);
+    std::uniform_int_distribution<int> pick(0, 1 << 20);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int sw = 1 + pick(rng) % 36, sh = 1 + pick(rng) % 30;
+        const int levels = trial % 3 == 0 ? 256 : 2 + trial % 4;
+        const CQelImageData s = Levels(sw, sh, rng, levels);
+        const int tw = 1 + pick(rng) % std::min(sw, 8), th = 1 + pick(rng) % std::min(sh, 8);
+        const CQelImageData t = trial % 2 == 0 ? Levels(tw, th, rng, levels)
+                                               : Cut(s, pick(rng) % (sw - tw + 1), pick(rng) % (sh - th + 1), tw, th);
+        const int l = pick(rng) % (sw + 12) - 6, tp = pick(rng) % (sh + 12) - 6;
+        CRect window(l, tp, l + pick(rng) % (sw + 8), tp + pick(rng) % (sh + 8));
+        const CRect passed = window;
+        const int cl = std::max(0, l), ct = std::max(0, tp);
+        const int cr = std::min(sw, passed.right), cb = std::min(sh, passed.bottom);
+        const bool fits = cr - cl >= tw && cb - ct >= th;
+
+        int x = -99, y = -99;
+        double score = -9, dx = -99, dy = -99, ds = -9;
+        const int ok = CQelImageProcess::ImageMatching(const_cast<CQelImageData*>(&s),
+                                                       const_cast<CQelImageData*>(&t), window, x, y, score, 5);
+        const int okd = CQelImageProcess::ImageMatching(const_cast<CQelImageData*>(&s),
+                                                        const_cast<CQelImageData*>(&t), window, dx, dy, ds, 5, 7);
+        ASSERT_EQ(ok, fits ? 1 : 0) << trial;
+        ASSERT_EQ(okd, ok) << trial;
+        EXPECT_EQ(window.left, passed.left);
+        EXPECT_EQ(window.top, passed.top);
+        EXPECT_EQ(window.right, passed.right);
+        EXPECT_EQ(window.bottom, passed.bottom);
+        if (!fits) {
+            EXPECT_EQ(x, -99);
+            EXPECT_EQ(score, -9);
+            EXPECT_EQ(dx, -99);
+            continue;
+        }
+        const il::MatchBest expected = ExactBrute(s, t, cl, ct, cr, cb);
+        EXPECT_EQ(x, expected.x - l) << trial;
+        EXPECT_EQ(y, expected.y - tp) << trial;
+        EXPECT_NEAR(score, expected.score, 1e-12) << trial;
+        EXPECT_EQ(dx, x);
+        EXPECT_EQ(dy, y);
+        EXPECT_EQ(ds, score);
+
+        // Both strategies, whole and tiled, on the clipped area.
+        const CQelImageData area = Cut(s, cl, ct, cr - cl, cb - ct);
+        for (const il::MatchStrategy strategy : kStrategies)
+            for (const std::int64_t frame : {std::int64_t{1} << 21, std::int64_t{200}}) {
+                const il::MatchBest got = Search(area, t, strategy, frame);
+                EXPECT_EQ(got.x, expected.x - cl) << trial << " " << frame;
+                EXPECT_EQ(got.y, expected.y - ct) << trial << " " << frame;
+            }
+    }
+}
+
+TEST(ImageMatching, EqualScoresAtDifferentContrastGoToTheFirstPosition)
+{
+    // The right copy is the left one at three times the contrast: the same
+    // correlation, though its rounded score comes out one unit lower.
+    const int t0[4] = {36, 54, 51, 48}, p[4] = {4, 16, 7, 31};
+    CQelImageData t(2, 2, QEL_DEPTH_8U, 1);
+    CQelImageData s(2, 5, QEL_DEPTH_8U, 1);
+    s.ClearImage(0);
+    for (int k = 0; k < 4; ++k) {
+        t.SetPixelValue(k % 2, k / 2, 0, t0[k]);
+        s.SetPixelValue(k % 2, k / 2, 0, 3 * p[k] + 7);
+        s.SetPixelValue(k % 2, 3 + k / 2, 0, p[k]);
+    }
+    const il::MatchBest expected = ExactBrute(s, t, 0, 0, 2, 5);
+    ASSERT_EQ(expected.y, 0);
+    for (const il::MatchStrategy strategy : kStrategies) {
+        const il::MatchBest got = Search(s, t, strategy);
+        EXPECT_EQ(got.x, 0);
+        EXPECT_EQ(got.y, 0);
+    }
+}
+
+TEST(ImageMatching, ManyNearEqualMaximaKeepTheTrueBest)
+{
+    // 72 copies of a 48 x 48 template, each with one sample raised by 1 at
+    // a sample near the template mean: their scores lie within round-off
+    // of each other, more of them than the FFT search keeps in hand.
+    const int n = 48, cols = 9, rows = 8;
+    std::mt19937 rng(5);
+    std::vector<int> tv(static_cast<std::size_t>(n) * n);
+    for (auto& v : tv) v = static_cast<int>(rng() % 255);
+    double mean = 0;
+    for (const int v : tv) mean += v;
+    mean /= n * n;
+    std::vector<int> order(tv.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    const auto spread = [&](int i) { return (tv[i] - mean) * (tv[i] - mean); };
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return spread(a) != spread(b) ? spread(a) < spread(b) : a < b;
+    });
+    std::size_t first = 0;
+    while (spread(order[first]) < 25.0) ++first;
+    CQelImageData t(n, n, QEL_DEPTH_8U, 1), s(n * cols, n * rows, QEL_DEPTH_8U, 1);
+    for (int i = 0; i < n * n; ++i) t.SetPixelValue(i % n, i / n, 0, tv[i]);
+    for (int k = 0; k < cols * rows; ++k) {
+        const int cx = (k % cols) * n, cy = (k / cols) * n;
+        const int raised = order[first + static_cast<std::size_t>(k)];
+        for (int i = 0; i < n * n; ++i)
+            s.SetPixelValue(cx + i % n, cy + i / n, 0, tv[i] + (i == raised ? 1 : 0));
+    }
+    const il::MatchBest direct = Search(s, t, il::MatchStrategy::Direct);
+    // The best is one of the copies, and exactly the best of them.
+    ASSERT_EQ(direct.x % n, 0);
+    ASSERT_EQ(direct.y % n, 0);
+    for (int k = 0; k < cols * rows; ++k) {
+        const int cx = (k % cols) * n, cy = (k / cols) * n;
+        if (cx == direct.x && cy == direct.y) continue;
+        const ExactPearson other = ExactAt(s, t, cx, cy), best = ExactAt(s, t, direct.x, direct.y);
+        EXPECT_FALSE(ExactlyAbove(other, best)) << k;
+        if (!ExactlyAbove(best, other)) {
+            EXPECT_GT(cy * 10000 + cx, direct.y * 10000 + direct.x) << k;
+        }
+    }
+    for (const std::int64_t frame : {std::int64_t{1} << 21, std::int64_t{30000}}) {
+        const il::MatchBest fft = Search(s, t, il::MatchStrategy::Fft, frame);
+        EXPECT_EQ(fft.x, direct.x) << frame;
+        EXPECT_EQ(fft.y, direct.y) << frame;
+        EXPECT_EQ(fft.score, direct.score) << frame;
     }
 }
 

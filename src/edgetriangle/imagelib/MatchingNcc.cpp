@@ -49,20 +49,83 @@ TemplateStats Stats(const Raster8& t, detail::DotKernel dot) noexcept
     return s;
 }
 
-// The score from exact sums over one patch: sum of t * s, of s and of s^2.
-double Score(const TemplateStats& t, std::int64_t cross, std::int64_t sum,
-             std::int64_t sumSquares) noexcept
+// A patch's score as exact sums: the numerator n * sum(t * s) - sum(t) *
+// sum(s) and the patch spread (1 for a flat patch, whose numerator is 0),
+// beside the rounded score. The template spread is common to all patches.
+struct Exact {
+    Wide numerator = 0;
+    Wide spread = 1;
+    double score = 0.0;
+};
+
+// Scores this far apart are ordered by their rounded values, which are off
+// by a few units in the last place at most.
+constexpr double kNear = 1e-13;
+
+Exact Score(const TemplateStats& t, std::int64_t cross, std::int64_t sum,
+            std::int64_t sumSquares) noexcept
 {
     const Wide spread = Wide{t.n} * sumSquares - Wide{sum} * sum;
-    if (spread <= 0 || t.spread <= 0) return 0.0;
+    if (spread <= 0 || t.spread <= 0) return Exact{};
     const Wide numerator = Wide{t.n} * cross - Wide{t.sum} * sum;
     const double score = static_cast<double>(numerator) /
                          std::sqrt(static_cast<double>(t.spread) * static_cast<double>(spread));
-    return std::clamp(score, -1.0, 1.0);
+    return Exact{numerator, spread, std::clamp(score, -1.0, 1.0)};
 }
 
-double ExactScore(const Raster8& search, const Raster8& templ, const TemplateStats& t, int x, int y,
-                  detail::DotKernel dot) noexcept
+// Unsigned integers of 384 bits, enough for numerator^2 * spread.
+struct Big {
+    std::uint64_t limb[6] = {};
+};
+
+Big Times(const Big& a, unsigned __int128 b) noexcept
+{
+    using U = unsigned __int128;
+    Big r;
+    const std::uint64_t parts[2] = {static_cast<std::uint64_t>(b), static_cast<std::uint64_t>(b >> 64)};
+    for (int j = 0; j < 2; ++j) {
+        U carry = 0;
+        for (int i = 0; i + j < 6; ++i) {
+            const U p = U{a.limb[i]} * parts[j] + r.limb[i + j] + carry;
+            r.limb[i + j] = static_cast<std::uint64_t>(p);
+            carry = p >> 64;
+        }
+    }
+    return r;
+}
+
+Big SquareTimes(Wide v, Wide factor) noexcept
+{
+    const auto magnitude = static_cast<unsigned __int128>(v < 0 ? -v : v);
+    Big one;
+    one.limb[0] = 1;
+    return Times(Times(Times(one, magnitude), magnitude), static_cast<unsigned __int128>(factor));
+}
+
+int Compare(const Big& a, const Big& b) noexcept
+{
+    for (int i = 5; i >= 0; --i)
+        if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
+    return 0;
+}
+
+// a's Pearson correlation strictly above b's, decided exactly when the
+// rounded scores are close.
+bool Above(const Exact& a, const Exact& b) noexcept
+{
+    if (a.score > b.score + kNear) return true;
+    if (a.score < b.score - kNear) return false;
+    const int sa = (a.numerator > 0) - (a.numerator < 0);
+    const int sb = (b.numerator > 0) - (b.numerator < 0);
+    if (sa != sb) return sa > sb;
+    if (sa == 0) return false;
+    // a / sqrt(sa) against b / sqrt(sb), compared through their squares.
+    const int c = Compare(SquareTimes(a.numerator, b.spread), SquareTimes(b.numerator, a.spread));
+    return sa > 0 ? c > 0 : c < 0;
+}
+
+Exact ExactScore(const Raster8& search, const Raster8& templ, const TemplateStats& t, int x, int y,
+                 detail::DotKernel dot) noexcept
 {
     std::int64_t cross = 0, sum = 0, sumSquares = 0;
     for (int v = 0; v < templ.height; ++v) {
@@ -140,18 +203,20 @@ void DirectSearch(const Raster8& search, const Raster8& templ, const TemplateSta
     std::vector<std::int64_t> sums(static_cast<std::size_t>(ox)), squares(sums.size());
     BoxSums box(search, templ.width, templ.height);
     bool found = false;
+    Exact top;
     for (int y = 0; y < oy; ++y) {
         box.Windows(sums.data(), squares.data(), ox);
         for (int x = 0; x < ox; ++x) {
-            double score = 0.0;
+            Exact e;
             if (Wide{t.n} * squares[x] != Wide{sums[x]} * sums[x]) {
                 std::int64_t cross = 0;
                 for (int v = 0; v < templ.height; ++v)
                     cross += dot(Row(templ, v), Row(search, y + v) + x, templ.width);
-                score = Score(t, cross, sums[x], squares[x]);
+                e = Score(t, cross, sums[x], squares[x]);
             }
-            if (!found || score > best.score) {
-                best = MatchBest{x, y, score};
+            if (!found || Above(e, top)) {
+                top = e;
+                best = MatchBest{x, y, e.score};
                 found = true;
             }
         }
@@ -160,38 +225,66 @@ void DirectSearch(const Raster8& search, const Raster8& templ, const TemplateSta
 }
 
 // Positions whose score interval reaches the best lower bound seen so far.
+// When too many of them gather, they are settled exactly and only the best
+// stays, so the true best is never dropped for want of room.
 class Candidates {
 public:
+    double Lower() const noexcept { return m_Lower; }
+
+    template <class Settle>
+    void Offer(int x, int y, double lower, double upper, Settle&& settle)
+    {
+        if (upper < m_Lower) return;
+        Raise(lower);
+        if (m_List.size() >= kCandidateLimit) {
+            for (const Entry& e : m_List) Consider(e.x, e.y, settle(e.x, e.y));
+            m_List.clear();
+            Raise(m_Top.score - kNear);
+        }
+        m_List.push_back(Entry{x, y, upper});
+    }
+
+    // The best position, the first in raster order among equal scores.
+    template <class Settle>
+    bool Finish(Settle&& settle, MatchBest& best)
+    {
+        for (const Entry& e : m_List) Consider(e.x, e.y, settle(e.x, e.y));
+        m_List.clear();
+        if (!m_Found) return false;
+        best = MatchBest{m_X, m_Y, m_Top.score};
+        return true;
+    }
+
+private:
     struct Entry {
         int x;
         int y;
         double upper;
     };
 
-    double Lower() const noexcept { return m_Lower; }
-    const std::vector<Entry>& List() const noexcept { return m_List; }
-
-    void Offer(int x, int y, double lower, double upper)
+    void Raise(double lower)
     {
-        if (upper < m_Lower) return;
-        if (lower > m_Lower) {
-            m_Lower = lower;
-            std::erase_if(m_List, [&](const Entry& e) { return e.upper < m_Lower; });
-        }
-        if (m_List.size() < kCandidateLimit) {
-            m_List.push_back(Entry{x, y, upper});
-            return;
-        }
-        // Too many near-equal positions: the earliest in raster order stay.
-        auto latest = std::max_element(m_List.begin(), m_List.end(), [](const Entry& a, const Entry& b) {
-            return Earlier(a.x, a.y, b.x, b.y);
-        });
-        if (Earlier(x, y, latest->x, latest->y)) *latest = Entry{x, y, upper};
+        if (lower <= m_Lower) return;
+        m_Lower = lower;
+        std::erase_if(m_List, [&](const Entry& e) { return e.upper < m_Lower; });
     }
 
-private:
+    void Consider(int x, int y, const Exact& e) noexcept
+    {
+        if (!m_Found || Above(e, m_Top) || (!Above(m_Top, e) && Earlier(x, y, m_X, m_Y))) {
+            m_Top = e;
+            m_X = x;
+            m_Y = y;
+            m_Found = true;
+        }
+    }
+
     double m_Lower = -std::numeric_limits<double>::infinity();
     std::vector<Entry> m_List;
+    bool m_Found = false;
+    Exact m_Top;
+    int m_X = 0;
+    int m_Y = 0;
 };
 
 struct Frame {
@@ -245,7 +338,8 @@ bool PlanFrame(int width, int height, int w, int h, std::int64_t limit, Frame& f
     return found;
 }
 
-// false when the frame has no transform plan (not even and smooth).
+// false when the frame has no transform plan (not even and smooth), or
+// when round-off left no candidate.
 bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats& t,
                const Frame& frame, detail::DotKernel dot, MatchBest& best)
 {
@@ -280,6 +374,7 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
     const double factor = n / std::sqrt(spreadT);
     // The patch spread n * sum(s^2) - sum(s)^2 fits 64 bits up to this size.
     const bool narrow = t.n <= 11000000;
+    const auto settle = [&](int x, int y) { return ExactScore(search, templ, t, x, y, dot); };
     Candidates candidates;
     for (int y0 = 0; y0 < outY; y0 += blockY) {
         for (int x0 = 0; x0 < outX; x0 += blockX) {
@@ -316,23 +411,15 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
                 scoreRow(values.data(), spreads.data(), ox, factor, error, scores.data(), margins.data());
                 for (int x = 0; x < ox; ++x) {
                     if (scores[x] + margins[x] < candidates.Lower()) continue;
-                    candidates.Offer(x0 + x, y0 + y, scores[x] - margins[x], scores[x] + margins[x]);
+                    candidates.Offer(x0 + x, y0 + y, scores[x] - margins[x], scores[x] + margins[x],
+                                     settle);
                 }
                 if (y + 1 < oy) box.Advance();
             }
         }
     }
 
-    bool found = false;
-    for (const Candidates::Entry& e : candidates.List()) {
-        const double score = ExactScore(search, templ, t, e.x, e.y, dot);
-        if (!found || score > best.score ||
-            (score == best.score && Earlier(e.x, e.y, best.x, best.y))) {
-            best = MatchBest{e.x, e.y, score};
-            found = true;
-        }
-    }
-    return true;
+    return candidates.Finish(settle, best);
 }
 
 }  // namespace

@@ -36,12 +36,11 @@ struct MatchOptions {
     std::int64_t frameLimit = std::int64_t{1} << 21;
 };
 
-// The best position, the first in raster order among equal scores. The
-// reported score comes from exact integer sums. The FFT strategy settles
-// its candidates exactly too; only when very many positions score within
-// round-off of the best does it keep the earliest of them. false when the
-// template is empty or larger than the searched raster, or when memory
-// runs out.
+// The best position, the first in raster order among equal scores; scores
+// are compared exactly, so round-off never reorders positions. The reported
+// score comes from exact integer sums. The FFT strategy settles its
+// candidates exactly too. false when the template is empty or larger than
+// the searched raster, or when memory runs out.
 bool MatchNcc(const Raster8& search, const Raster8& templ, MatchBest& best,
               const MatchOptions& options = MatchOptions()) noexcept;
 
