@@ -14,7 +14,9 @@ public:
     // among equal scores), relative to the window's left and top as passed.
     // The window is clipped to the image. Returns 1, or 0 with the window
     // and every output untouched: other methods, images that are not 8-bit
-    // one-channel, a template that does not fit inside the (clipped) window.
+    // one-channel, a template that does not fit inside the (clipped) window,
+    // a position relative to the window that an int cannot hold, or memory
+    // running out.
     static int ImageMatching(CQelImageData* search, CQelImageData* templ, int& x, int& y,
                              double& score, int method);
     static int ImageMatching(CQelImageData* search, CQelImageData* templ, CRect& window, int& x,

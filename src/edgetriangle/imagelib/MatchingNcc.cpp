@@ -224,6 +224,18 @@ void DirectSearch(const Raster8& search, const Raster8& templ, const TemplateSta
     }
 }
 
+// A position offered by the FFT search, with its window sums and, where
+// round-off allows, the exact sum of t * s recovered from the transform.
+struct Candidate {
+    int x = 0;
+    int y = 0;
+    double upper = 0.0;
+    std::int64_t sum = 0;
+    std::int64_t squares = 0;
+    std::int64_t cross = 0;
+    bool recovered = false;
+};
+
 // Positions whose score interval reaches the best lower bound seen so far.
 // When too many of them gather, they are settled exactly and only the best
 // stays, so the true best is never dropped for want of room.
@@ -232,23 +244,23 @@ public:
     double Lower() const noexcept { return m_Lower; }
 
     template <class Settle>
-    void Offer(int x, int y, double lower, double upper, Settle&& settle)
+    void Offer(const Candidate& c, double lower, Settle&& settle)
     {
-        if (upper < m_Lower) return;
+        if (c.upper < m_Lower) return;
         Raise(lower);
         if (m_List.size() >= kCandidateLimit) {
-            for (const Entry& e : m_List) Consider(e.x, e.y, settle(e.x, e.y));
+            for (const Candidate& e : m_List) Consider(e.x, e.y, settle(e));
             m_List.clear();
             Raise(m_Top.score - kNear);
         }
-        m_List.push_back(Entry{x, y, upper});
+        m_List.push_back(c);
     }
 
     // The best position, the first in raster order among equal scores.
     template <class Settle>
     bool Finish(Settle&& settle, MatchBest& best)
     {
-        for (const Entry& e : m_List) Consider(e.x, e.y, settle(e.x, e.y));
+        for (const Candidate& e : m_List) Consider(e.x, e.y, settle(e));
         m_List.clear();
         if (!m_Found) return false;
         best = MatchBest{m_X, m_Y, m_Top.score};
@@ -256,17 +268,11 @@ public:
     }
 
 private:
-    struct Entry {
-        int x;
-        int y;
-        double upper;
-    };
-
     void Raise(double lower)
     {
         if (lower <= m_Lower) return;
         m_Lower = lower;
-        std::erase_if(m_List, [&](const Entry& e) { return e.upper < m_Lower; });
+        std::erase_if(m_List, [&](const Candidate& e) { return e.upper < m_Lower; });
     }
 
     void Consider(int x, int y, const Exact& e) noexcept
@@ -280,7 +286,7 @@ private:
     }
 
     double m_Lower = -std::numeric_limits<double>::infinity();
-    std::vector<Entry> m_List;
+    std::vector<Candidate> m_List;
     bool m_Found = false;
     Exact m_Top;
     int m_X = 0;
@@ -374,7 +380,10 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
     const double factor = n / std::sqrt(spreadT);
     // The patch spread n * sum(s^2) - sum(s)^2 fits 64 bits up to this size.
     const bool narrow = t.n <= 11000000;
-    const auto settle = [&](int x, int y) { return ExactScore(search, templ, t, x, y, dot); };
+    const auto settle = [&](const Candidate& c) {
+        return c.recovered ? Score(t, c.cross, c.sum, c.squares)
+                           : ExactScore(search, templ, t, c.x, c.y, dot);
+    };
     Candidates candidates;
     for (int y0 = 0; y0 < outY; y0 += blockY) {
         for (int x0 = 0; x0 < outX; x0 += blockX) {
@@ -411,8 +420,18 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
                 scoreRow(values.data(), spreads.data(), ox, factor, error, scores.data(), margins.data());
                 for (int x = 0; x < ox; ++x) {
                     if (scores[x] + margins[x] < candidates.Lower()) continue;
-                    candidates.Offer(x0 + x, y0 + y, scores[x] - margins[x], scores[x] + margins[x],
-                                     settle);
+                    Candidate c{x0 + x, y0 + y, scores[x] + margins[x], sums[x], squares[x]};
+                    // The transform gives sum((t - mean) * s) within error; the
+                    // integer sum(t * s) follows when the rounding here, a few
+                    // units in the last place, leaves it well inside 1/2.
+                    const double shift = static_cast<double>(t.sum) * static_cast<double>(sums[x]) / n;
+                    const double estimate = values[x] + shift;
+                    if (error + 8.0 * DBL_EPSILON * (std::fabs(values[x]) + shift) < 0.25 &&
+                        std::fabs(estimate) < 9.0e18) {
+                        c.cross = std::llround(estimate);
+                        c.recovered = true;
+                    }
+                    candidates.Offer(c, scores[x] - margins[x], settle);
                 }
                 if (y + 1 < oy) box.Advance();
             }
