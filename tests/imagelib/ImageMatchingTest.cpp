@@ -344,7 +344,8 @@ TEST(ImageMatching, FailuresLeaveEverythingUntouched)
                          Case{sp, &colour, all, 5}, Case{&wide, tp, all, 5}, Case{nullptr, tp, all, 5},
                          Case{sp, nullptr, all, 5}, Case{&empty, tp, all, 5}, Case{tp, sp, all, 5},
                          Case{sp, tp, CRect(0, 0, 9, 30), 5}, Case{sp, tp, CRect(-20, 25, 30, 60), 5},
-                         Case{sp, tp, CRect(30, 20, 10, 5), 5}}) {
+                         Case{sp, tp, CRect(30, 20, 10, 5), 5}, Case{sp, tp, CRect(INT_MAX - 5, 0, INT_MAX, 30), 5},
+                         Case{sp, tp, CRect(INT_MIN, INT_MIN, INT_MIN + 20, INT_MAX), 5}}) {
         const bool windowOnly = k.window.right != 40 || k.window.left != 0;
         CRect window = k.window;
         int x = 123, y = 456;
