@@ -5,36 +5,12 @@
 #include <vector>
 
 #include "edgetriangle/EdgeTriangle.h"
+#include "support/TexturedImage.h"
+
+using edgetriangle::test_support::Cut;
+using edgetriangle::test_support::Texture;
 
 namespace {
-
-// Smooth random texture: box-averaged noise.
-CQelImageData Texture(int width, int height, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> value(0, 255);
-    std::vector<int> noise(static_cast<std::size_t>(width) * height);
-    for (auto& v : noise) v = value(rng);
-    CQelImageData img(width, height, QEL_DEPTH_8U, 1);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            int sum = 0, count = 0;
-            for (int v = std::max(0, y - 2); v <= std::min(height - 1, y + 2); ++v)
-                for (int u = std::max(0, x - 2); u <= std::min(width - 1, x + 2); ++u) {
-                    sum += noise[static_cast<std::size_t>(v) * width + u];
-                    ++count;
-                }
-            img.SetPixelValue(x, y, 0, sum / count);
-        }
-    return img;
-}
-
-CQelImageData Cut(const CQelImageData& img, int x, int y, int w, int h)
-{
-    CQelImageData out;
-    EXPECT_EQ(img.GetSubImage(CRect(x, y, x + w, y + h), &out), 1);
-    return out;
-}
 
 CRecipeModel Pyramid(int first, int second)
 {
