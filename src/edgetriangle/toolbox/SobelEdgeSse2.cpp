@@ -1,22 +1,11 @@
 #include <emmintrin.h>
 
 #include "edgetriangle/toolbox/RasterKernels.h"
+#include "edgetriangle/toolbox/WidenSse2.h"
 
 namespace edgetriangle::toolbox::detail {
 
 namespace {
-
-struct Halves {
-    __m128i lo;
-    __m128i hi;
-};
-
-Halves Load(const unsigned char* at) noexcept
-{
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i zero = _mm_setzero_si128();
-    return {_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)};
-}
 
 // (|Gx| + |Gy|) / 2 of eight pixels in 16-bit lanes; the sums stay within
 // -1020..1020 per gradient.

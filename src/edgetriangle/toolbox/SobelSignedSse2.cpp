@@ -1,22 +1,11 @@
 #include <emmintrin.h>
 
 #include "edgetriangle/toolbox/RasterKernels.h"
+#include "edgetriangle/toolbox/WidenSse2.h"
 
 namespace edgetriangle::toolbox::detail {
 
 namespace {
-
-struct Halves {
-    __m128i lo;
-    __m128i hi;
-};
-
-Halves Load(const unsigned char* at) noexcept
-{
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i zero = _mm_setzero_si128();
-    return {_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)};
-}
 
 // -(Gx + Gy) / 2 reduces to TL + TC + ML - MR - BC - BR: exact in 16 bits.
 __m128i Response(__m128i tl, __m128i tc, __m128i ml, __m128i mr, __m128i bc, __m128i br) noexcept
