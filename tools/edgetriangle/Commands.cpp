@@ -43,6 +43,8 @@ bool IsImageName(const fs::path& path)
     return ext == ".png" || ext == ".pgm" || ext == ".ppm" || ext == ".pnm" || ext == ".bmp";
 }
 
+}  // namespace
+
 bool ExpandSources(const std::vector<std::string>& given, std::vector<std::string>& sources)
 {
     for (const std::string& entry : given) {
@@ -69,6 +71,8 @@ bool ExpandSources(const std::vector<std::string>& given, std::vector<std::strin
     }
     return true;
 }
+
+namespace {
 
 bool IsOverlayName(const std::string& path)
 {
