@@ -22,7 +22,8 @@ def sample(tmp_path_factory):
     source = Image.open(folder / "source.png")
     source.save(shots / "a-source.png")
     ImageChops.offset(source, 7, -4).save(shots / "b-shifted.png")
-    source.point(lambda v: min(255, v + 12)).save(shots / "c-brighter.png")
+    noise = Image.effect_noise(source.size, 6)
+    ImageChops.add(source.point(lambda v: min(255, v + 12)), noise, 1.0, -128).save(shots / "c-brighter-noisy.png")
     Image.new("L", source.size, 90).save(shots / "d-blank.png")  # no part: the model is not found
     return folder
 

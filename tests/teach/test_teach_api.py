@@ -42,7 +42,7 @@ def test_images(server, sample):
     assert status == 200
     assert images["model"] == {"name": str(sample / "model.png"), "width": 320, "height": 240}
     assert [s["name"] for s in images["sources"]] == server.images
-    assert [os.path.basename(s) for s in server.images] == ["a-source.png", "b-shifted.png", "c-brighter.png",
+    assert [os.path.basename(s) for s in server.images] == ["a-source.png", "b-shifted.png", "c-brighter-noisy.png",
                                                            "d-blank.png"]
     for which in ("model", "0", "3"):
         status, headers, png = server.call("GET", "/api/image?image=" + which)

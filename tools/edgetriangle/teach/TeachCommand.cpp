@@ -39,6 +39,9 @@ int RunTeach(const TeachOptions& options)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     httplib::Server server;
+    // Small answers go out at once: without it every call waits on the
+    // peer's delayed acknowledgement.
+    server.set_tcp_nodelay(true);
     const int port = options.port == 0 ? server.bind_to_any_port(options.host)
                                        : (server.bind_to_port(options.host, options.port) ? options.port : -1);
     if (port <= 0) {

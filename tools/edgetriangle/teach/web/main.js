@@ -72,9 +72,12 @@ async function measure() {
     } else {
       state.profileError = marker ? 'profiles exist for line markers' : '';
     }
+    const answered = performance.now();
     render();
     state.timings = { put: putMs, inspect: inspected.serverMs, roundTrip: performance.now() - started };
-    $('#timing').textContent = `edit to drawing ${state.timings.roundTrip.toFixed(1)} ms (server: recipe ${putMs === null ? '–' : putMs.toFixed(2)} ms, inspect ${inspected.serverMs.toFixed(2)} ms)`;
+    $('#timing').textContent = `edit to drawing ${state.timings.roundTrip.toFixed(1)} ms: requests ${(answered - started).toFixed(1)} ms, `
+      + `drawing ${(performance.now() - answered).toFixed(1)} ms (server: recipe ${putMs === null ? '–' : putMs.toFixed(2)} ms, `
+      + `inspect ${inspected.serverMs.toFixed(2)} ms)`;
     $('#timing').dataset.roundTrip = String(state.timings.roundTrip);
     if (state.message.startsWith('!')) say('');
   } catch (error) {
@@ -170,7 +173,7 @@ async function save() {
 async function runAll() {
   const total = state.images.sources.length;
   if (!total) return say('no source images: start teach with --sources', true);
-  state.all = { rows: new Array(total).fill(null), done: 0, total };
+  state.all = { rows: new Array(total).fill(null), done: 0, total, id: (state.all ? state.all.id : 0) + 1 };
   render();
   await api.putRecipe(recipeText(state.recipe)).catch(() => {});
   lastPut = recipeText(state.recipe);

@@ -55,16 +55,22 @@ function fieldRows(container, signature, fields, record, onChange) {
 
 export function renderMarkers(root, state, act) {
   const list = root.querySelector('#marker-list');
-  list.replaceChildren(...state.recipe.markers.map((marker, i) => {
+  const rows = state.recipe.markers.map((marker, i) => {
     const result = state.result && state.result.markers[i];
-    const kind = KINDS[markerNumber(marker, 'MARKER_MEASURE_TYPE_')] || 'unknown';
-    const failed = result && result.status !== 1;
-    return el('li', { className: `marker-item${i === state.selected ? ' selected' : ''}${failed ? ' failed' : ''}`,
-                      dataset: { index: String(i) }, onclick: () => act.select(i) },
-      el('span', { className: 'number', textContent: String(i + 1) }),
-      el('span', { className: 'kind', textContent: kind }),
-      el('span', { className: 'value', textContent: markerLabel(result) }));
-  }));
+    return { kind: KINDS[markerNumber(marker, 'MARKER_MEASURE_TYPE_')] || 'unknown', label: markerLabel(result),
+             failed: !!result && result.status !== 1, selected: i === state.selected };
+  });
+  // Rebuilt only when it shows something else, so that a click is not lost to a redraw.
+  const signature = JSON.stringify(rows);
+  if (list.dataset.signature !== signature) {
+    list.dataset.signature = signature;
+    list.replaceChildren(...rows.map((row, i) =>
+      el('li', { className: `marker-item${row.selected ? ' selected' : ''}${row.failed ? ' failed' : ''}`,
+                 dataset: { index: String(i) }, onclick: () => act.select(i) },
+        el('span', { className: 'number', textContent: String(i + 1) }),
+        el('span', { className: 'kind', textContent: row.kind }),
+        el('span', { className: 'value', textContent: row.label }))));
+  }
   const fields = root.querySelector('#marker-fields');
   const marker = state.recipe.markers[state.selected];
   root.querySelector('#marker-title').textContent = marker ? `Marker ${state.selected + 1}` : 'Marker (none selected)';
@@ -147,6 +153,9 @@ export function renderAll(root, state, act) {
   const progress = root.querySelector('#all-progress');
   if (!state.all) { box.hidden = true; return; }
   box.hidden = false;
+  const signature = `${state.all.id}/${state.all.done}`;
+  if (table.dataset.signature === signature) return;
+  table.dataset.signature = signature;
   progress.textContent = state.all.done < state.all.total ? `inspecting ${state.all.done} of ${state.all.total}…`
     : `${state.all.total} images inspected`;
   const columns = [

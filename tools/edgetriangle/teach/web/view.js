@@ -64,6 +64,8 @@ export function createView(canvas) {
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.fillStyle = '#1b1d22';
     ctx.fillRect(0, 0, canvas.width, canvas.height);
+    // The transform, for scripts that drive the page by image coordinates.
+    Object.assign(canvas.dataset, { scale: view.scale, ox: view.ox, oy: view.oy });
     if (!view.bitmap) return;
     ctx.imageSmoothingEnabled = view.scale < 1;
     ctx.setTransform(view.scale, 0, 0, view.scale, view.ox, view.oy);
