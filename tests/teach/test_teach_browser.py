@@ -151,6 +151,7 @@ def test_teach_a_line_marker_run_all_and_save(sample, tmp_path, browser):
         wait(browser, lambda d: "4 images inspected" in d.find_element(By.ID, "all-progress").text, "all images run")
         wait(browser, lambda d: "length 32.4" in markers(d)[0][0] and "edit to drawing" in d.find_element(By.ID, "timing").text,
              "drawn")
+        browser.execute_script("document.getElementById('side').scrollTop = 0")
         browser.save_screenshot(str(OUT / "teach.png"))
 
         errors = [e for e in browser.get_log("browser") if e["level"] == "SEVERE"]

@@ -182,7 +182,8 @@ std::shared_ptr<const CQelImageData> Session::Source(std::size_t index, std::str
 std::string Session::ModelName() const
 {
     std::lock_guard<std::mutex> guard(m_Lock);
-    return m_ModelTaught ? m_TaughtModelPath : m_Files.model;
+    if (!m_ModelTaught) return m_Files.model;
+    return m_TaughtModelPath.empty() ? "taught model (not saved: no recipe file)" : m_TaughtModelPath;
 }
 
 Reply Session::Recipe() const
