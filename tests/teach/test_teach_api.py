@@ -146,6 +146,7 @@ def test_refusals_leave_the_server_serving(server):
         ("bad JSON", "POST", "/api/model", b"{not json", {**bearer, **json_body}, 400),
         ("JSON of the wrong shape", "POST", "/api/model", b'{"image": "0"}', {**bearer, **json_body}, 400),
         ("rectangle past the image", "POST", "/api/model", json.dumps({"image": 0, "left": 600, "top": 0, "width": 100, "height": 100}).encode(), {**bearer, **json_body}, 422),
+        ("rectangle of huge numbers", "POST", "/api/model", json.dumps({"image": 0, "left": 2**62, "top": 0, "width": 2**62, "height": 8}).encode(), {**bearer, **json_body}, 422),
         ("bad image number", "POST", "/api/inspect?image=4", b"{}", {**bearer, **json_body}, 404),
         ("image number that is no number", "GET", "/api/image?image=-1", None, bearer, 404),
         ("image path", "GET", "/api/image?image=/etc/passwd", None, bearer, 404),
@@ -169,6 +170,16 @@ def test_refusals_leave_the_server_serving(server):
         assert server.process.poll() is None, what
     assert server.call("GET", "/api/recipe") [2] == before  # nothing refused changed the recipe
     assert server.call("POST", "/api/inspect?image=0", b"{}", "application/json")[0] == 200
+
+
+def test_a_marker_past_the_image(server):
+    text = server.call("GET", "/api/recipe")[2].decode().replace("MARKER_ROI_LEFT_00=20\n", "MARKER_ROI_LEFT_00=300\n")
+    assert server.call("PUT", "/api/recipe", text.encode(), "text/plain")[0] == 200
+    status, _, body = server.call("POST", "/api/profile?image=model&marker=1", b"{}", "application/json")
+    assert status == 422 and json.loads(body)["error"] == "marker 1's region is empty or not inside the 320x240 image it is measured in"
+    # The inspection reports it as the library does, beside the markers that were measured.
+    result = json.loads(server.call("POST", "/api/inspect?image=model", b"{}", "application/json")[2])
+    assert [m["status"] for m in result["markers"]] == [-3, 1, 1, 1, 1, 1]
 
 
 def test_the_token_in_the_address_becomes_a_strict_cookie(server):

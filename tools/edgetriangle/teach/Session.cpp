@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <edgetriangle/edge/MarkerWindow.h>
 #include <edgetriangle/framework/AtomicFile.h>
 #include <edgetriangle/framework/TextFile.h>
 #include <edgetriangle/imagelib/ImageFile.h>
@@ -302,6 +303,12 @@ Reply Session::Profile(const std::string& which, const std::string& markerText) 
         if (!image.GetSubImage(CRect(m.m_Left, m.m_Top, m.m_Right, m.m_Bottom), &measured))
             return Refusal(422, "the found model's rectangle cannot be cut from image " + which);
     }
+    int windowWidth = 0;
+    if (!edge::MarkerWindowWidth(marker.m_RoiLeft, marker.m_RoiTop, marker.m_RoiWidth, marker.m_RoiHeight,
+                                 measured.GetWidth(), measured.GetHeight(), windowWidth))
+        return Refusal(422, "marker " + std::to_string(number) + "'s region is empty or not inside the " +
+                                std::to_string(measured.GetWidth()) + "x" + std::to_string(measured.GetHeight()) +
+                                " image it is measured in");
     return JsonReply(ProfileJson(marker, MeasureLineProfile(measured, marker), number));
 }
 
@@ -351,8 +358,9 @@ Reply Session::TeachModel(const std::string& body)
     if (!source) return Refusal(422, error);
     const long long left = request["left"].get<long long>(), top = request["top"].get<long long>();
     const long long width = request["width"].get<long long>(), height = request["height"].get<long long>();
-    if (left < 0 || top < 0 || width < 8 || height < 8 || left + width > source->GetWidth() ||
-        top + height > source->GetHeight())
+    const long long imageWidth = source->GetWidth(), imageHeight = source->GetHeight();
+    if (left < 0 || top < 0 || width < 8 || height < 8 || left > imageWidth || top > imageHeight ||
+        width > imageWidth - left || height > imageHeight - top)
         return Refusal(422, "the rectangle is smaller than 8x8 or not inside the image");
     auto cut = std::make_shared<CQelImageData>();
     if (!source->GetSubImage(CRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(left + width),

@@ -36,7 +36,12 @@ function fieldRows(container, signature, fields, record, onChange) {
         if (f.min !== undefined) control.min = String(f.min);
         if (f.max !== undefined) control.max = String(f.max);
       }
-      control.addEventListener('input', () => onChange(f.key, control.value));
+      control.addEventListener('input', () => {
+        // A number being typed ("-", "1e") is no number yet: keep the last one.
+        const partial = f.control === 'number' && (control.value === '' || control.validity.badInput);
+        control.classList.toggle('invalid', partial);
+        if (!partial) onChange(f.key, control.value);
+      });
       const range = f.control === 'number' && f.min !== undefined ? ` (${f.min} to ${f.max})` : '';
       container.append(el('label', { className: 'field', title: f.key + 'NN' },
         el('span', { className: 'name', textContent: f.name }), control,

@@ -23,14 +23,18 @@ export const state = {
 };
 
 const undo = [], redo = [];
-let lastKey = null;
+let lastKey = null, lastTime = 0;
+const MERGE_MS = 1500;
 
 const copy = (recipe) => JSON.parse(JSON.stringify(recipe));
 
 // Records the recipe before a change; `key` names a change that may merge
 // with the one before it.
 function remember(key = null) {
-  if (key !== null && key === lastKey) return;
+  const now = performance.now();
+  const merge = key !== null && key === lastKey && (key.startsWith('drag/') || now - lastTime < MERGE_MS);
+  lastTime = now;
+  if (merge) return;
   undo.push(copy(state.recipe));
   if (undo.length > 500) undo.shift();
   redo.length = 0;
