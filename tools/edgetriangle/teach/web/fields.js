@@ -38,9 +38,9 @@ export const MARKER_FIELDS = [
 export const MODEL_FIELDS = [
   { key: 'MODEL_TYPE_METHOD_', name: 'Search', meaning: 'Full resolution or coarse to fine', value: 0, ...choice([0, 'full resolution'], [1, 'pyramid']) },
   { key: 'MODEL_TYPE_BAND_', name: 'Band', meaning: 'Colour band of model and source', value: 3, ...choice([0, 'red'], [1, 'green'], [2, 'blue'], [3, 'luminance (grey)']) },
-  { key: 'MODEL_SCORE_THRES_', name: 'Accept score', meaning: 'Lowest accepted score (inclusive), -1 to 1', value: 0.8, ...real(-1, 1, 0.01) },
+  { key: 'MODEL_SCORE_THRES_', name: 'Accept score', meaning: 'Lowest accepted score (inclusive)', value: 0.8, ...real(-1, 1, 0.01) },
   { key: 'MODEL_SOCRE_STOP_', name: 'Stop score', meaning: 'Pyramid: above it jump to the finest level', value: 0.95, pyramid: true, ...real(-1, 1, 0.01) },
-  { key: 'MODEL_LEVEL_FIRST_', name: 'Coarsest level', meaning: 'Level L reduces by 2^(L-1), 1 to 4', value: 2, pyramid: true, ...int(1, 4) },
+  { key: 'MODEL_LEVEL_FIRST_', name: 'Coarsest level', meaning: 'Level L reduces by 2^(L-1)', value: 2, pyramid: true, ...int(1, 4) },
   { key: 'MODEL_LEVEL_SECOND_', name: 'Finest level', meaning: 'Not above the coarsest level', value: 1, pyramid: true, ...int(1, 4) },
   { key: 'MODEL_LEVEL_RANGE_', name: 'Range', meaning: 'Search margin (pixels) at the next finer level', value: 10, pyramid: true, ...int(0, 10000) },
   { key: 'MODEL_TYPE_DATA_', name: 'Data type', meaning: 'Stored only', value: 0, stored: true, ...int(-1000000, 1000000) },

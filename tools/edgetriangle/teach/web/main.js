@@ -63,7 +63,12 @@ async function measure() {
     const marker = state.recipe.markers[state.selected];
     state.profile = null;
     state.profileError = '';
-    if (marker && markerNumber(marker, 'MARKER_MEASURE_TYPE_') === 0) {
+    const measured = state.result.markers[state.selected];
+    if (which !== 'model' && !state.result.model_origin) {
+      state.profileError = marker ? 'the model was not found on this image: no frame to measure in' : '';
+    } else if (marker && measured && measured.status === -3) {
+      state.profileError = measured.status_text;
+    } else if (marker && markerNumber(marker, 'MARKER_MEASURE_TYPE_') === 0) {
       try {
         state.profile = (await api.profile(which, state.selected + 1)).value;
       } catch (error) {

@@ -95,7 +95,7 @@ export function renderModel(root, state, act) {
   const model = state.recipe.models[0];
   const score = root.querySelector('#model-score');
   const found = state.result && state.image !== 'model' && state.result.models[0];
-  score.textContent = !found ? (state.image === 'model' ? 'shown: the model image (no search)' : '')
+  score.textContent = !found ? (state.image === 'model' ? '(on the model image: no search)' : '')
     : `${found.status_text}${found.score !== null ? `, score ${found.score.toFixed(4)}` : ''}`;
   score.classList.toggle('failed', !!found && found.status !== 1);
   if (!model) {
