@@ -27,7 +27,7 @@ def browser(tmp_path):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--window-size=1600,1000",
+                 "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", "--window-size=1600,1000",
                  f"--user-data-dir={profile}"):
         options.add_argument(flag)
     if os.geteuid() == 0:
@@ -40,7 +40,7 @@ def browser(tmp_path):
 
 def wait(driver, condition, what, timeout=20):
     # The page rebuilds its lists as it redraws: an element may go stale between two looks.
-    return WebDriverWait(driver, timeout, ignored_exceptions=(StaleElementReferenceException,)).until(
+    return WebDriverWait(driver, timeout, poll_frequency=0.05, ignored_exceptions=(StaleElementReferenceException,)).until(
         lambda d: condition(d), message=what)
 
 
@@ -85,6 +85,20 @@ def set_field(driver, key, value):
     field.send_keys(Keys.TAB)
 
 
+def round_trips(driver, key, value, edits=20):
+    """Times `edits` single edits of a field (edit to drawing, in the page), as a line of figures; `edits`
+    is even, so the field ends on `value`."""
+    times = []
+    for n in range(edits):
+        runs = int(driver.find_element(By.ID, "timing").get_attribute("data-runs") or 0)
+        driver.execute_script("const f = document.querySelector(`#marker-fields [data-key='${arguments[0]}']`);"
+                              "f.value = arguments[1]; f.dispatchEvent(new Event('input'));", key, str(value + (n + 1) % 2))  # ends on value
+        wait(driver, lambda d: int(d.find_element(By.ID, "timing").get_attribute("data-runs")) > runs, "edit drawn")
+        times.append(float(driver.find_element(By.ID, "timing").get_attribute("data-round-trip")))
+    times.sort()
+    return f"{edits} edits, edit to drawing: median {times[edits // 2]:.1f} ms, max {times[-1]:.1f} ms\n"
+
+
 def test_teach_a_line_marker_run_all_and_save(sample, tmp_path, browser):
     # Relative names, as an engineer types them in the part's folder.
     recipe = tmp_path / "part.recipe"
@@ -115,7 +129,8 @@ def test_teach_a_line_marker_run_all_and_save(sample, tmp_path, browser):
         set_field(browser, "MARKER_EDGE_POSI_THRES_", 12.5)
         wait(browser, lambda d: "length 32" in markers(d)[6][0], "measured again")
         OUT.mkdir(parents=True, exist_ok=True)
-        (OUT / "teach-round-trip.txt").write_text("threshold edit: " + browser.find_element(By.ID, "timing").text + "\n")
+        (OUT / "teach-round-trip.txt").write_text("threshold edit: " + browser.find_element(By.ID, "timing").text + "\n"
+                                                  + round_trips(browser, "MARKER_EDGE_POSI_THRES_", 12.5))
 
         # Every source image, in a table with its statistics; a row shows its image.
         browser.find_element(By.ID, "run-all").click()

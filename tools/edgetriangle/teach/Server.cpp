@@ -88,6 +88,8 @@ void Serve(httplib::Server& server, Session& session, const std::string& token,
            const std::vector<std::string>& allowedHosts)
 {
     server.set_payload_max_length(kMaxBody);
+    // A page makes a few calls per edit: keep its connections open.
+    server.set_keep_alive_max_count(1000);
     server.set_default_headers({{"Cache-Control", "no-store"},
                                 {"X-Content-Type-Options", "nosniff"},
                                 {"X-Frame-Options", "DENY"},

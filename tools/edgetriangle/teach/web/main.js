@@ -84,6 +84,7 @@ async function measure() {
       + `drawing ${(performance.now() - answered).toFixed(1)} ms (server: recipe ${putMs === null ? '–' : putMs.toFixed(2)} ms, `
       + `inspect ${inspected.serverMs.toFixed(2)} ms)`;
     $('#timing').dataset.roundTrip = String(state.timings.roundTrip);
+    $('#timing').dataset.runs = String(Number($('#timing').dataset.runs || 0) + 1);
     if (state.message.startsWith('!')) say('');
   } catch (error) {
     say(error.message, true);
