@@ -126,6 +126,17 @@ def test_teach_a_line_marker_run_all_and_save(sample, tmp_path, browser):
         # A rising threshold above every edge: the marker fails, in words, in red.
         set_field(browser, "MARKER_EDGE_POSI_THRES_", 900)
         wait(browser, lambda d: markers(d)[6] == ["7linefirst edge not found", True], "the failure is shown in red")
+        set_field(browser, "MARKER_EDGE_POSI_THRES_", 5)
+        wait(browser, lambda d: "length 32" in markers(d)[6][0], "measured again")
+
+        # Drag the rising threshold line of the profile plot upwards: the threshold follows.
+        plot = browser.find_element(By.ID, "plot")
+        wait(browser, lambda d: d.find_element(By.ID, "plot").get_attribute("data-rising-y"), "the plot is drawn")
+        rising_y = float(plot.get_attribute("data-rising-y"))
+        ActionChains(browser).move_to_element_with_offset(plot, 0, round(rising_y - plot.size["height"] / 2)) \
+            .click_and_hold().move_by_offset(0, -10).move_by_offset(0, -10).release().perform()
+        threshold = browser.find_element(By.CSS_SELECTOR, '#marker-fields [data-key="MARKER_EDGE_POSI_THRES_"]')
+        wait(browser, lambda d: float(threshold.get_attribute("value")) > 5, "the threshold follows the drag")
         set_field(browser, "MARKER_EDGE_POSI_THRES_", 12.5)
         wait(browser, lambda d: "length 32" in markers(d)[6][0], "measured again")
         OUT.mkdir(parents=True, exist_ok=True)

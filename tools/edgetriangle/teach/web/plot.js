@@ -30,6 +30,9 @@ export function createPlot(canvas, onThreshold) {
       const guides = [profile.rising_threshold, profile.falling_threshold];
       const lower = panel(ctx, profile.edge, guides, top2, h, left, right, sx, COLOURS.edge, 'edge profile');
       layout = { lower, sx, left, right };
+      // Where the threshold lines are, for scripts that drag them.
+      canvas.dataset.risingY = lower ? String(lower.sy(profile.rising_threshold)) : '';
+      canvas.dataset.fallingY = lower ? String(lower.sy(profile.falling_threshold)) : '';
       if (lower) {
         drawGuide(ctx, lower, left, right, profile.rising_threshold, COLOURS.rising, `rising ≥ ${profile.rising_threshold}`);
         drawGuide(ctx, lower, left, right, profile.falling_threshold, COLOURS.falling, `falling ≤ ${profile.falling_threshold}`);
