@@ -185,3 +185,34 @@ def test_teach_a_line_marker_run_all_and_save(sample, tmp_path, browser):
     finally:
         assert server.process.poll() is None
         assert server.stop() == 0
+
+
+def test_teach_a_model_on_a_source_image(sample, tmp_path, browser):
+    recipe = tmp_path / "part.recipe"
+    shutil.copy(sample / "part.recipe", recipe)
+    server = Server(["--model", str(sample / "model.png"), "--recipe", str(recipe), "--sources", str(sample / "shots")],
+                    cwd=tmp_path)
+    try:
+        browser.get(server.url)
+        Select = webdriver.support.ui.Select
+        wait(browser, lambda d: len(markers(d)) == 6 and "length 32.4" in markers(d)[0][0], "the recipe is measured")
+        Select(browser.find_element(By.ID, "image-select")).select_by_value("1")
+        wait(browser, lambda d: "found, score" in d.find_element(By.ID, "model-score").text, "found on image 1")
+        # The part sits at 180, 117 on the shifted image; cut it 10 pixels inside its top-left corner.
+        browser.find_element(By.TAG_NAME, "body").send_keys("m")
+        drag_on_image(browser, (190, 127), (490, 347))
+        wait(browser, lambda d: "new model 300x220 cut from image 1" in d.find_element(By.ID, "message").text, "taught")
+        # The markers moved with the frame: they still measure the same features, on every image.
+        wait(browser, lambda d: "length 32.4" in markers(d)[0][0] and "found, score 1.0000" in
+             d.find_element(By.ID, "model-score").text, "measured in the new frame")
+        assert all(not failed for _, failed in markers(browser))
+        browser.find_element(By.ID, "save").click()
+        wait(browser, lambda d: "saved" in d.find_element(By.ID, "message").text, "saved")
+        assert "MARKER_ROI_LEFT_00=10\n" in recipe.read_text()
+        run = subprocess.run([TOOL, "inspect", "--format", "json", "--recipe", str(recipe), "--model",
+                              str(tmp_path / "part.model.png"), "--source", server.images[0]], capture_output=True, text=True)
+        assert json.loads(run.stdout)["markers"][0]["length"] == pytest.approx(32.459, abs=1e-3)
+        assert [e for e in browser.get_log("browser") if e["level"] == "SEVERE"] == []
+    finally:
+        assert server.process.poll() is None
+        assert server.stop() == 0
