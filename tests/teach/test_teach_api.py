@@ -31,6 +31,8 @@ def test_recipe_round_trip(server):
                                "ignored (nearest known key: MARKER_EDGE_POSI_THRES_00)"}]
     assert [f["ok"] for f in answer["formulas"]] == [True] * 5
     assert answer["formulas"][0]["readable"] == "0_Length"
+    headers = server.call("POST", "/api/inspect?image=model", b"{}", "application/json")[1]
+    assert int(headers["X-Recipe-Revision"]) == answer["revision"]  # the answer names the recipe it measured
     text = server.call("GET", "/api/recipe")[2].decode()
     assert "MARKER_EDGE_POSI_THRES_00=7.50000000\n" in text and "MARKER_TYPE_BAND_01=3\n" in text
     assert text == answer["recipe"]

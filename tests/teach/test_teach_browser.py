@@ -216,3 +216,35 @@ def test_teach_a_model_on_a_source_image(sample, tmp_path, browser):
     finally:
         assert server.process.poll() is None
         assert server.stop() == 0
+
+
+def test_two_tabs_each_measure_their_own_recipe(sample, tmp_path, browser):
+    recipe = tmp_path / "part.recipe"
+    shutil.copy(sample / "part.recipe", recipe)
+    server = Server(["--model", str(sample / "model.png"), "--recipe", str(recipe), "--sources", str(sample / "shots")],
+                    cwd=tmp_path)
+    try:
+        browser.get(server.url)
+        wait(browser, lambda d: len(markers(d)) == 6 and "length 32.4" in markers(d)[0][0], "tab A measured")
+        first = browser.current_window_handle
+        browser.switch_to.new_window("tab")
+        browser.get(server.url)
+        wait(browser, lambda d: len(markers(d)) == 6 and "length 32.4" in markers(d)[0][0], "tab B measured")
+        click(browser, "#marker-list .marker-item", 5)
+        browser.find_element(By.TAG_NAME, "body").send_keys(Keys.DELETE)
+        wait(browser, lambda d: len(markers(d)) == 5 and "length 32.4" in markers(d)[0][0], "tab B deleted a marker")
+        assert "MARKER_COUNT=5\n" in server.call("GET", "/api/recipe")[2].decode()
+
+        # Tab A shows another image without editing: it measures its own six markers, and
+        # writes them again, as the last writer.
+        browser.switch_to.window(first)
+        webdriver.support.ui.Select(browser.find_element(By.ID, "image-select")).select_by_value("1")
+        wait(browser, lambda d: d.find_element(By.ID, "image-select").get_attribute("value") == "1", "image 1")
+        wait(browser, lambda d: [label.split(" ")[0] for label, _ in markers(d)] ==
+             ["1linelength", "2linelength", "3linelength", "4circleradius", "5circleradius", "6ellipseaxes"],
+             "tab A's own markers, all measured")
+        assert "MARKER_COUNT=6\n" in server.call("GET", "/api/recipe")[2].decode()
+        assert [e for e in browser.get_log("browser") if e["level"] == "SEVERE"] == []
+    finally:
+        assert server.process.poll() is None
+        assert server.stop() == 0

@@ -27,6 +27,8 @@ void Send(httplib::Response& res, const Reply& reply)
 {
     res.status = reply.status;
     res.set_content(reply.body, reply.type.c_str());
+    // Which recipe an answer belongs to, for a page that shares the server with another.
+    if (reply.revision) res.set_header("X-Recipe-Revision", std::to_string(reply.revision));
 }
 
 bool Authorised(const httplib::Request& req, const std::string& token)

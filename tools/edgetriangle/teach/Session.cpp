@@ -119,7 +119,7 @@ bool Session::Open(const Files& files, std::string& error)
 Session::Snapshot Session::Current() const
 {
     std::lock_guard<std::mutex> guard(m_Lock);
-    return {m_Recipe, m_Model};
+    return {m_Recipe, m_Model, m_Revision};
 }
 
 long Session::Which(const std::string& which) const
@@ -238,7 +238,9 @@ Reply Session::Inspect(const std::string& which) const
         }
     }
     if (inspection.error.empty()) inspection.results = *engine.GetResultTriangle();
-    return JsonReply(ToJson(now.recipe, inspection));
+    Reply reply = JsonReply(ToJson(now.recipe, inspection));
+    reply.revision = now.revision;
+    return reply;
 }
 
 Reply Session::Profile(const std::string& which, const std::string& markerText) const
@@ -276,7 +278,9 @@ Reply Session::Profile(const std::string& which, const std::string& markerText) 
         return Refusal(422, "marker " + std::to_string(number) + "'s region is empty or not inside the " +
                                 std::to_string(measured.GetWidth()) + "x" + std::to_string(measured.GetHeight()) +
                                 " image it is measured in");
-    return JsonReply(ProfileJson(marker, MeasureLineProfile(measured, marker), number));
+    Reply reply = JsonReply(ProfileJson(marker, MeasureLineProfile(measured, marker), number));
+    reply.revision = now.revision;
+    return reply;
 }
 
 Reply Session::Save()
@@ -287,7 +291,7 @@ Reply Session::Save()
     bool taught = false;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
-        now = {m_Recipe, m_Model};
+        now = {m_Recipe, m_Model, m_Revision};
         taught = m_ModelTaught;
     }
     Json answer;

@@ -15,6 +15,7 @@ struct Reply {
     int status = 200;
     std::string body;
     std::string type = "application/json";
+    std::uint64_t revision = 0;  // of the recipe the answer was made with; 0: none
 };
 
 // A one-line reason as a JSON object {"error": reason}.
@@ -51,6 +52,7 @@ private:
     struct Snapshot {
         CRecipeTriangle recipe;
         std::shared_ptr<const CQelImageData> model;
+        std::uint64_t revision = 0;
     };
     Snapshot Current() const;
     // -1 for the model image, the source's index, or -2 when `which` names

@@ -26,7 +26,8 @@ async function call(method, path, { body, type, as = 'json' } = {}) {
     throw error;
   }
   const value = as === 'json' ? await response.json() : as === 'text' ? await response.text() : await response.blob();
-  return { value, serverMs };
+  const revision = Number(response.headers.get('X-Recipe-Revision')) || null;
+  return { value, serverMs, revision };
 }
 
 const json = (object) => ({ body: JSON.stringify(object), type: 'application/json' });

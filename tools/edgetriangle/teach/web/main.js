@@ -13,7 +13,7 @@ import { renderMarkers, renderModel, renderFormulas, renderLint, renderAll, el }
 const $ = (selector) => document.querySelector(selector);
 const view = createView($('#view'));
 const blobs = new Map(); // image -> PNG, fetched once
-let shownImage = null, lastPut = null, generation = 0, pending = false, measuring = false;
+let shownImage = null, lastPut = null, putRevision = null, generation = 0, pending = false, measuring = false;
 
 function say(text, bad = false) {
   state.message = text;
@@ -41,7 +41,7 @@ function render() {
 
 // Re-measures the shown image with the current recipe; changes that arrive
 // meanwhile are folded into one more run.
-async function measure() {
+async function measure(retry = 0) {
   if (measuring) { pending = true; return; }
   measuring = true;
   const started = performance.now();
@@ -52,6 +52,7 @@ async function measure() {
     if (text !== lastPut) {
       const put = await api.putRecipe(text);
       lastPut = text;
+      putRevision = put.value.revision;
       putMs = put.serverMs;
       state.lint = put.value.lint;
       state.formulaChecks = put.value.formulas;
@@ -59,6 +60,12 @@ async function measure() {
     const which = state.image;
     const inspected = await api.inspect(which);
     if (mine !== generation || which !== state.image) return;
+    // Another tab wrote its recipe in between: write ours again (the last write wins).
+    if (inspected.revision !== putRevision && retry < 2) {
+      lastPut = null;
+      pending = true;
+      return;
+    }
     state.result = inspected.value;
     const marker = state.recipe.markers[state.selected];
     state.profile = null;
@@ -91,7 +98,7 @@ async function measure() {
     render();
   } finally {
     measuring = false;
-    if (pending) { pending = false; measure(); }
+    if (pending) { pending = false; measure(lastPut === null ? retry + 1 : 0); }
   }
 }
 
@@ -181,8 +188,13 @@ async function runAll() {
   if (!total) return say('no source images: start teach with --sources', true);
   state.all = { rows: new Array(total).fill(null), done: 0, total, id: (state.all ? state.all.id : 0) + 1 };
   render();
-  await api.putRecipe(recipeText(state.recipe)).catch(() => {});
-  lastPut = recipeText(state.recipe);
+  try {
+    putRevision = (await api.putRecipe(recipeText(state.recipe))).value.revision;
+    lastPut = recipeText(state.recipe);
+  } catch (error) {
+    say(error.message, true);
+    return;
+  }
   let next = 0;
   const worker = async () => {
     for (let i = next++; i < total; i = next++) {

@@ -61,7 +61,7 @@ export const actions = {
   },
   load(recipe, text) {
     state.recipe = recipe;
-    state.savedText = text;  // the caller passes the text the recipe was parsed from
+    state.savedText = text;  // the recipe as the page writes it
     undo.length = 0;
     redo.length = 0;
     lastKey = null;
