@@ -304,8 +304,14 @@ Reply Session::Save()
             return Refusal(500, "cannot write the model image " + m_TaughtModelPath);
         answer["model"] = m_TaughtModelPath;
     }
-    if (!now.recipe.WriteRecipe(m_Files.recipe))
-        return Refusal(500, "cannot write " + m_Files.recipe + ": the folder is not writable or the disk is full");
+    if (!now.recipe.WriteRecipe(m_Files.recipe)) {
+        std::error_code error;
+        const fs::path folder = fs::path(m_Files.recipe).parent_path();
+        const bool noFolder = !folder.empty() && !fs::is_directory(folder, error);
+        return Refusal(500, "cannot write " + m_Files.recipe + ": " +
+                                (noFolder ? "no folder " + folder.string()
+                                          : std::string("the folder is not writable, or the disk is full")));
+    }
     // What lint says about the file as written.
     std::vector<std::string> lines;
     CRecipeTriangle read;
