@@ -256,3 +256,15 @@ def test_another_host_is_listened_on_with_a_warning(sample, tmp_path):
         process.wait(timeout=10)
         process.stdout.close()
         process.stderr.close()
+
+
+def test_a_new_recipe_in_a_missing_folder_is_not_saved(sample, tmp_path):
+    from conftest import Server
+    running = Server(["--model", str(sample / "model.png"), "--recipe", str(tmp_path / "gone" / "new.recipe")],
+                     cwd=tmp_path)
+    try:
+        status, _, body = running.call("POST", "/api/save", b"{}", "application/json")
+        assert status == 500 and json.loads(body)["error"].endswith("no folder " + str(tmp_path / "gone"))
+        assert running.call("GET", "/api/recipe")[0] == 200
+    finally:
+        assert running.stop() == 0
