@@ -30,7 +30,7 @@ int ReduceToLevel(int level, const CQelImageData* image, CQelImageData* reduced)
 void ModelCache::Validate(const CQelImageData& model)
 {
     if (m_Valid && SamePixels(m_Model, model)) return;
-    Clear();
+    Forget();
     if (!m_Model.CopyImageFrom(&model)) {
         if (model.GetImageExist()) throw std::bad_alloc();
         return;
@@ -38,29 +38,37 @@ void ModelCache::Validate(const CQelImageData& model)
     m_Valid = true;
 }
 
-void ModelCache::Clear() noexcept
+void ModelCache::Forget() noexcept
 {
     m_Valid = false;
-    m_Model.ReleaseImage();
-    m_Levels.clear();
+    for (const std::unique_ptr<Level>& kept : m_Levels) {
+        kept->ready = false;
+        kept->match.Forget();
+    }
 }
 
 ModelCache::Level* ModelCache::Template(int band, int level)
 {
     if (!m_Valid || level < 1 || level > 4) return nullptr;
+    Level* entry = nullptr;
     for (const std::unique_ptr<Level>& kept : m_Levels)
-        if (kept->band == band && kept->level == level) return kept.get();
-    auto made = std::make_unique<Level>();
-    made->band = band;
-    made->level = level;
-    if (level == 1) {
-        if (!m_Model.GetBandImage(band, &made->image)) return nullptr;
-    } else {
-        Level* full = Template(band, 1);
-        if (full == nullptr || ReduceToLevel(level, &full->image, &made->image) != 1) return nullptr;
+        if (kept->band == band && kept->level == level) entry = kept.get();
+    if (entry != nullptr && entry->ready) return entry;
+    Level* full = level > 1 ? Template(band, 1) : nullptr;
+    if (level > 1 && full == nullptr) return nullptr;
+    if (entry == nullptr) {
+        // Bands 0 to 3 at four levels: at most sixteen entries.
+        if (band < 0 || band > 3) return nullptr;
+        m_Levels.push_back(std::make_unique<Level>());
+        entry = m_Levels.back().get();
+        entry->band = band;
+        entry->level = level;
     }
-    m_Levels.push_back(std::move(made));
-    return m_Levels.back().get();
+    const int made = level == 1 ? m_Model.GetBandImage(band, &entry->image)
+                                : ReduceToLevel(level, &full->image, &entry->image);
+    if (made != 1) return nullptr;
+    entry->ready = true;
+    return entry;
 }
 
 }  // namespace edgetriangle::engine

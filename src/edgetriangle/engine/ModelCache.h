@@ -24,14 +24,16 @@ public:
     struct Level {
         int band = 0;
         int level = 0;
+        bool ready = false;  // image and match cache belong to the kept model
         CQelImageData image;
         imagelib::MatchCache match;
     };
 
-    // Empties the cache unless it was built for exactly these pixels.
-    // Throws std::bad_alloc, leaving the cache empty.
+    // Forgets everything kept unless it was made from exactly these pixels
+    // (the memory stays for the new model). Throws std::bad_alloc, leaving
+    // nothing usable.
     void Validate(const CQelImageData& model);
-    void Clear() noexcept;
+    void Forget() noexcept;
 
     // The model's band at pyramid level 1 to 4 (reduced by 2^(level - 1)),
     // made on first use; null when the band cannot be taken or the
@@ -41,6 +43,10 @@ public:
     // Scratch for the source's band and its reductions (levels 2 to 4).
     CQelImageData& SourceBand() noexcept { return m_SourceBand; }
     CQelImageData& ReducedSource(int level) noexcept { return m_ReducedSource[level - 2]; }
+    // Scratch for the found part, which the markers measure.
+    CQelImageData& Part() noexcept { return m_Part; }
+    // Scratch for one marker's window.
+    CQelImageData& Window() noexcept { return m_Window; }
 
 private:
     bool m_Valid = false;
@@ -48,6 +54,8 @@ private:
     std::vector<std::unique_ptr<Level>> m_Levels;
     CQelImageData m_SourceBand;
     CQelImageData m_ReducedSource[3];
+    CQelImageData m_Part;
+    CQelImageData m_Window;
 };
 
 // Reduces an image to pyramid level 2 to 4 (by 2, 4, 8); 0 on failure.

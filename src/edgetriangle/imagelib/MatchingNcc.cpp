@@ -463,10 +463,12 @@ namespace detail {
 constexpr std::size_t kFramesKept = 3;
 
 struct MatchState {
+    bool searched = false;  // by an earlier call
     bool hasStats = false;
     TemplateStats stats;
     struct Spectrum {
         Frame frame;
+        bool templateSet = false;
         std::unique_ptr<fft::Correlator> correlator;
     };
     std::vector<Spectrum> spectra;  // oldest first
@@ -481,10 +483,18 @@ namespace {
 // state or newly made; null when the frame has no transform plan.
 fft::Correlator* Spectrum(detail::MatchState& state, const Raster8& templ, const Frame& frame)
 {
+    detail::MatchState::Spectrum* spectrum = nullptr;
     for (detail::MatchState::Spectrum& kept : state.spectra)
-        if (kept.frame.nx == frame.nx && kept.frame.ny == frame.ny) return kept.correlator.get();
-    auto correlator = std::make_unique<fft::Correlator>();
-    if (!correlator->Prepare(frame.nx, frame.ny)) return nullptr;
+        if (kept.frame.nx == frame.nx && kept.frame.ny == frame.ny) spectrum = &kept;
+    if (spectrum != nullptr && spectrum->templateSet) return spectrum->correlator.get();
+    if (spectrum == nullptr) {
+        auto correlator = std::make_unique<fft::Correlator>();
+        if (!correlator->Prepare(frame.nx, frame.ny)) return nullptr;
+        if (state.spectra.size() >= detail::kFramesKept) state.spectra.erase(state.spectra.begin());
+        state.spectra.push_back({frame, false, std::move(correlator)});
+        spectrum = &state.spectra.back();
+    }
+    fft::Correlator* correlator = spectrum->correlator.get();
     const TemplateStats& t = state.stats;
     const int w = templ.width, h = templ.height;
     const double mean = static_cast<double>(t.sum) / static_cast<double>(t.n);
@@ -494,9 +504,8 @@ fft::Correlator* Spectrum(detail::MatchState& state, const Raster8& templ, const
         for (int u = 0; u < w; ++u)
             centred[static_cast<std::size_t>(v) * w + u] = Row(templ, v)[u] - mean;
     correlator->SetTemplate(centred.data(), w, w, h);
-    if (state.spectra.size() >= detail::kFramesKept) state.spectra.erase(state.spectra.begin());
-    state.spectra.push_back({frame, std::move(correlator)});
-    return state.spectra.back().correlator.get();
+    spectrum->templateSet = true;
+    return correlator;
 }
 
 // The search, with what depends on the template alone taken from and kept
@@ -520,8 +529,12 @@ bool Search(const Raster8& search, const Raster8& templ, MatchBest& best, const 
                              (search.height - templ.height + 1);
     Frame frame;
     double fftCost = 0.0;
+    // The template's transforms count as paid once a cache has served a
+    // search, so a template used once costs what it cost uncached.
+    const bool templatePaid = cached && state.searched;
+    state.searched = true;
     const bool fftPossible = PlanFrame(search.width, search.height, templ.width, templ.height,
-                                       options.frameLimit, frame, fftCost, cached);
+                                       options.frameLimit, frame, fftCost, templatePaid);
     bool useFft = fftPossible && options.strategy != MatchStrategy::Direct;
     if (useFft && options.strategy == MatchStrategy::Automatic) {
         const double direct =
@@ -556,6 +569,14 @@ MatchCache::MatchCache(MatchCache&&) noexcept = default;
 MatchCache& MatchCache::operator=(MatchCache&&) noexcept = default;
 MatchCache::~MatchCache() = default;
 void MatchCache::Clear() noexcept { m_State.reset(); }
+
+void MatchCache::Forget() noexcept
+{
+    if (!m_State) return;
+    m_State->searched = false;
+    m_State->hasStats = false;
+    for (detail::MatchState::Spectrum& kept : m_State->spectra) kept.templateSet = false;
+}
 
 detail::MatchState& MatchCache::Make()
 {

@@ -63,6 +63,9 @@ public:
     MatchCache& operator=(MatchCache&&) noexcept;
     ~MatchCache();
     void Clear() noexcept;
+    // Forgets the template but keeps the memory (transform plans, planes,
+    // scratch rows) for the next one.
+    void Forget() noexcept;
     detail::MatchState* State() noexcept { return m_State.get(); }
     // Creates the state when there is none; throws std::bad_alloc.
     detail::MatchState& Make();
