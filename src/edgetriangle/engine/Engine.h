@@ -51,7 +51,8 @@ public:
     ~CEdgeTriangle();
 
     // Releases both images and empties recipe and results; the profiles of
-    // the last line measurement stay.
+    // the last line measurement stay. Reset and ResetImageModel also free
+    // what the engine kept of the model.
     void Reset();
     void ResetImageSource();
     void ResetImageModel();
