@@ -62,6 +62,14 @@ int Match(CQelImageData* search, ModelCache::Level& templ, const CRect* window, 
     return 1;
 }
 
+// The source's band: a grey 8-bit source is its own band for every band
+// taken (0 to 3) and is searched in place; others are copied into scratch.
+CQelImageData* SourceBand(CQelImageData* source, int band, CQelImageData& scratch)
+{
+    if (source->GetDepth() == QEL_DEPTH_8U && source->GetChannels() == 1 && band >= 0 && band <= 3) return source;
+    return source->GetBandImage(band, &scratch) ? &scratch : nullptr;
+}
+
 bool FitsInt(std::int64_t v) noexcept { return v >= INT_MIN && v <= INT_MAX; }
 
 }  // namespace
@@ -77,15 +85,15 @@ int CEdgeTriangle::ModelProcess(CQelImageData* model, CQelImageData* source)
     for (const CRecipeModel& recipe : m_RecipeTriangle.m_RecipeModel) {
         CResultModel result;
         ModelCache::Level* modelBand = cache.Template(recipe.m_TypeBand, 1);
-        CQelImageData& sourceBand = cache.SourceBand();
+        CQelImageData* sourceBand = nullptr;
         if (modelBand == nullptr) {
             result.m_Status = -4;
-        } else if (!source->GetBandImage(recipe.m_TypeBand, &sourceBand)) {
+        } else if ((sourceBand = SourceBand(source, recipe.m_TypeBand, cache.SourceBand())) == nullptr) {
             result.m_Status = -5;
         } else if (recipe.m_TypeMethod == 0) {
-            result.m_Status = MatchFull(&sourceBand, &modelBand->image, &recipe, result, cache);
+            result.m_Status = MatchFull(sourceBand, &modelBand->image, &recipe, result, cache);
         } else if (recipe.m_TypeMethod == 1) {
-            result.m_Status = MatchLevel(&sourceBand, &modelBand->image, &recipe, result, cache);
+            result.m_Status = MatchLevel(sourceBand, &modelBand->image, &recipe, result, cache);
         } else {
             result.m_Status = -6;
         }
