@@ -1,6 +1,8 @@
 #include "edgetriangle/engine/ModelCache.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "edgetriangle/engine/Engine.h"
 #include "edgetriangle/toolbox/Pyramid.h"
