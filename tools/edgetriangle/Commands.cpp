@@ -232,7 +232,7 @@ int RunRecipes(const std::string& list)
     CRecipeManager manager;
     if (!manager.ReadRecipeInfo(list)) {
         std::cerr << "edgetriangle: " << list << ": cannot read the recipe list: "
-                  << ReadProblem(list, "a count above 100000, or out of memory") << "\n";
+                  << ReadProblem(list, "a count above 100000, more than 1000000 models, markers and formulas over all its recipes, or out of memory") << "\n";
         return 2;
     }
     const std::string folder = recipe::RecipeFolder();
