@@ -1,0 +1,205 @@
+#include "edgetriangle/edge/ContourRefinement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "edgetriangle/imagelib/DataFitting.h"
+
+namespace edgetriangle::edge {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kPasses = 3;
+constexpr int kReach[kPasses] = {3, 2, 2};
+constexpr std::size_t kMaxSamples = 20000;
+
+// The curve in one form for both shapes: centre, semi-axes, angle of a.
+struct Curve {
+    double cx, cy, a, b, phi;
+};
+
+struct Sample {
+    double x, y, nx, ny, curvature;
+};
+
+bool Finite(const Curve& k) noexcept
+{
+    return std::isfinite(k.cx) && std::isfinite(k.cy) && std::isfinite(k.a) && std::isfinite(k.b) &&
+           std::isfinite(k.phi) && k.a > 0.0 && k.b > 0.0;
+}
+
+double Median(std::vector<double> v)
+{
+    const std::size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid), v.end());
+    return v[mid];
+}
+
+// About one sample per pixel of length; false when the curve cannot lie
+// inside a view of this size.
+bool SampleCurve(const Curve& k, const CGreyView& view, std::vector<Sample>& samples)
+{
+    if (!Finite(k) || k.a > view.m_Width || k.b > view.m_Width || k.a > view.m_Height ||
+        k.b > view.m_Height)
+        return false;
+    const double h = (k.a - k.b) * (k.a - k.b) / ((k.a + k.b) * (k.a + k.b));
+    const double length = kPi * (k.a + k.b) * (1.0 + 3.0 * h / (10.0 + std::sqrt(4.0 - 3.0 * h)));
+    const std::size_t n = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(length)), 16, kMaxSamples);
+    const double cp = std::cos(k.phi), sp = std::sin(k.phi);
+    samples.clear();
+    samples.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = 2.0 * kPi * static_cast<double>(i) / static_cast<double>(n);
+        const double ct = std::cos(t), st = std::sin(t);
+        const double u = k.a * ct, v = k.b * st;
+        double nu = k.b * ct, nv = k.a * st;
+        const double norm = std::hypot(nu, nv);
+        nu /= norm;
+        nv /= norm;
+        const double q = k.a * k.a * st * st + k.b * k.b * ct * ct;
+        samples.push_back({k.cx + u * cp - v * sp, k.cy + u * sp + v * cp, nu * cp - nv * sp, nu * sp + nv * cp,
+                           k.a * k.b / (q * std::sqrt(q))});
+    }
+    return true;
+}
+
+// Distance of a point from the curve, to first order (exact for a circle).
+double Residual(const Curve& k, double x, double y) noexcept
+{
+    const double dx = x - k.cx, dy = y - k.cy;
+    if (k.a == k.b) return std::hypot(dx, dy) - k.a;
+    const double cp = std::cos(k.phi), sp = std::sin(k.phi);
+    const double u = dx * cp + dy * sp, v = -dx * sp + dy * cp;
+    const double f = u * u / (k.a * k.a) + v * v / (k.b * k.b) - 1.0;
+    const double g = 2.0 * std::hypot(u / (k.a * k.a), v / (k.b * k.b));
+    return g > 0.0 ? f / g : f;
+}
+
+bool Fit(bool ellipse, const std::vector<double>& xs, const std::vector<double>& ys, Curve& k)
+{
+    std::vector<double> c;
+    if (ellipse) {
+        if (CQelDataFitting::EllipseFitting(xs, ys, c) < 1 || c.size() < 5) return false;
+        k = {c[0], c[1], 0.5 * c[2], 0.5 * c[3], c[4] * kPi / 180.0};
+    } else {
+        if (CQelDataFitting::CircleFitting(xs, ys, c) < 1 || c.size() < 3) return false;
+        k = {c[0], c[1], c[2], c[2], 0.0};
+    }
+    return Finite(k);
+}
+
+int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CContourPoint>* points)
+{
+    const std::size_t minimum = ellipse ? 12 : 8;
+    std::vector<Sample> samples;
+    std::vector<double> xs, ys, widths, strengths, residuals;
+    std::vector<CNormalEdge> edges;
+    std::vector<char> valid;
+    double polarity = 0.0;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const int reach = kReach[pass];
+        if (!SampleCurve(curve, view, samples)) return 0;
+        for (const Sample& s : samples)
+            if (!SegmentInside(view, s.x, s.y, s.nx, s.ny, reach)) return 0;
+        if (pass == 0) {
+            // The side that is brighter decides; the fitted curve lies close
+            // enough to the edge for the gradient on it to tell.
+            double sum = 0.0;
+            for (const Sample& s : samples) sum += GradientAlong(view, s.x, s.y, s.nx, s.ny);
+            if (!(sum != 0.0)) return 0;
+            polarity = sum > 0.0 ? 1.0 : -1.0;
+        }
+        edges.assign(samples.size(), CNormalEdge());
+        valid.assign(samples.size(), 0);
+        widths.clear();
+        strengths.clear();
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const Sample& s = samples[i];
+            if (LocateNormalEdge(view, s.x, s.y, s.nx, s.ny, reach, polarity, edges[i])) {
+                valid[i] = 1;
+                strengths.push_back(edges[i].m_Strength);
+            }
+        }
+        if (strengths.size() < std::max(minimum, samples.size() / 2)) return 0;
+        const double weak = 0.3 * Median(strengths);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (valid[i] && edges[i].m_Strength < weak) valid[i] = 0;
+            if (valid[i]) widths.push_back(edges[i].m_Width * edges[i].m_Width);
+        }
+        if (widths.size() < std::max(minimum, samples.size() / 2)) return 0;
+        const double blur = Median(widths);
+
+        // Gradient maxima of a blurred curved edge lie inside it by about
+        // sigma^2 * curvature / 2.
+        xs.clear();
+        ys.clear();
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (!valid[i]) continue;
+            const Sample& s = samples[i];
+            const double t = edges[i].m_Offset + 0.5 * blur * s.curvature;
+            xs.push_back(s.x + t * s.nx);
+            ys.push_back(s.y + t * s.ny);
+        }
+        Curve fitted = curve;
+        if (!Fit(ellipse, xs, ys, fitted)) return 0;
+
+        residuals.clear();
+        for (std::size_t i = 0; i < xs.size(); ++i) residuals.push_back(std::fabs(Residual(fitted, xs[i], ys[i])));
+        const double limit = std::max(3.0 * 1.4826 * Median(residuals), 0.05);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            if (residuals[i] > limit) continue;
+            xs[kept] = xs[i];
+            ys[kept] = ys[i];
+            ++kept;
+        }
+        if (kept < minimum) return 0;
+        if (kept < xs.size()) {
+            std::vector<double> keptX(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(kept));
+            std::vector<double> keptY(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(kept));
+            if (!Fit(ellipse, keptX, keptY, fitted)) return 0;
+        }
+        if (pass == kPasses - 1 && points != nullptr) {
+            points->clear();
+            for (std::size_t i = 0, j = 0; i < samples.size(); ++i) {
+                if (!valid[i]) continue;
+                const Sample& s = samples[i];
+                const double t = edges[i].m_Offset + 0.5 * blur * s.curvature;
+                points->push_back({s.x + t * s.nx, s.y + t * s.ny, residuals[j] <= limit});
+                ++j;
+            }
+        }
+        curve = fitted;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int RefineCircle(const CGreyView& view, std::vector<double>& c, std::vector<CContourPoint>* points)
+{
+    if (c.size() < 3) return 0;
+    Curve curve{c[0], c[1], c[2], c[2], 0.0};
+    if (!Refine(false, view, curve, points)) return 0;
+    c.assign({curve.cx, curve.cy, curve.a});
+    return 1;
+}
+
+int RefineEllipse(const CGreyView& view, std::vector<double>& c, std::vector<CContourPoint>* points)
+{
+    if (c.size() < 5) return 0;
+    Curve curve{c[0], c[1], 0.5 * c[2], 0.5 * c[3], c[4] * kPi / 180.0};
+    if (!Refine(true, view, curve, points)) return 0;
+    double angle = curve.phi * 180.0 / kPi;
+    if (curve.b > curve.a) {
+        std::swap(curve.a, curve.b);
+        angle += 90.0;
+    }
+    angle = std::fmod(angle, 180.0);
+    if (angle < 0.0) angle += 180.0;
+    c.assign({curve.cx, curve.cy, 2.0 * curve.a, 2.0 * curve.b, angle});
+    return 1;
+}
+
+}  // namespace edgetriangle::edge

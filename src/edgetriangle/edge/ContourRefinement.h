@@ -1,0 +1,34 @@
+#pragma once
+
+#include <vector>
+
+#include "edgetriangle/edge/NormalEdge.h"
+
+namespace edgetriangle::edge {
+
+// One sub-pixel edge point of a refined contour, in the view's pixels.
+struct CContourPoint {
+    double m_X = 0.0;
+    double m_Y = 0.0;
+    bool m_Used = false;  // false: rejected as an outlier
+};
+
+// Refines a shape fitted to the pixel chain with sub-pixel edge points
+// placed along the curve's normals on the grey view, then fitted again:
+//   circle:  c = centre x, centre y, radius (CircleFitting's form);
+//   ellipse: c = centre x, centre y, major and minor axis lengths, major-
+//            axis angle in degrees (EllipseFitting's form).
+// Each pass samples the current curve about once per pixel of its length,
+// finds the gradient maximum along each normal within a few pixels, moves it
+// outwards by the blur's shift on a curved edge (sigma^2 * curvature / 2,
+// sigma measured from the profiles), rejects outliers by their robust
+// residuals and fits again; three passes, the search narrowing.
+//
+// 1 with c replaced; 0 with c untouched when the curve or its search band
+// leaves the view (a shape cut by the region's border), the edges found are
+// too few or of mixed polarity, a fit fails or the result is not finite.
+// `points`, when given, receives the last pass's edge points.
+int RefineCircle(const CGreyView& view, std::vector<double>& c, std::vector<CContourPoint>* points);
+int RefineEllipse(const CGreyView& view, std::vector<double>& c, std::vector<CContourPoint>* points);
+
+}  // namespace edgetriangle::edge
