@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "edgetriangle/engine/Engine.h"
+#include "edgetriangle/engine/ModelRefinement.h"
 #include "edgetriangle/imagelib/ImageProcess.h"
 #include "edgetriangle/toolbox/Pyramid.h"
 
@@ -96,6 +97,7 @@ int CEdgeTriangle::MatchFull(CQelImageData* search, CQelImageData* templ, const 
     result.m_Top = RoundHalfEven(result.m_CenterY - h * 0.5);
     result.m_Right = result.m_Left + templ->GetWidth();
     result.m_Bottom = result.m_Top + templ->GetHeight();
+    if (recipe->m_TypeSubpixel == 1) edgetriangle::engine::RefineModelCentre(*search, *templ, 1, result);
     return 1;
 }
 
@@ -135,6 +137,7 @@ int CEdgeTriangle::MatchLevel(CQelImageData* search, CQelImageData* templ, const
             result.m_Top = RoundHalfEven(result.m_CenterY - f * h * 0.5);
             result.m_Right = result.m_Left + f * w;
             result.m_Bottom = result.m_Top + f * h;
+            if (recipe->m_TypeSubpixel == 1) edgetriangle::engine::RefineModelCentre(*s, *t, f, result);
             return 1;
         }
 
