@@ -4,14 +4,20 @@
 #include <cmath>
 #include <cstddef>
 
+#include <Eigen/Dense>
+
 #include "edgetriangle/imagelib/DataFitting.h"
 
 namespace edgetriangle::edge {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kPasses = 3;
-constexpr int kReach[kPasses] = {3, 2, 2};
+// The first pass moves the chain's curve onto the edge from up to a few
+// tenths of a pixel off, on every second point; the last measures at full
+// density around a curve already on the edge.
+constexpr int kPasses = 2;
+constexpr int kReach[kPasses] = {3, 1};
+constexpr double kSpacing[kPasses] = {3.0, 1.0};
 constexpr std::size_t kMaxSamples = 20000;
 
 // The curve in one form for both shapes: centre, semi-axes, angle of a.
@@ -36,25 +42,36 @@ double Median(std::vector<double> v)
     return v[mid];
 }
 
-// About one sample per pixel of length; false when the curve cannot lie
-// inside a view of this size.
-bool SampleCurve(const Curve& k, const CGreyView& view, std::vector<Sample>& samples)
+// About one sample per `spacing` pixels of length; false when the curve
+// cannot lie inside a view of this size.
+bool SampleCurve(const Curve& k, const CGreyView& view, double spacing, std::vector<Sample>& samples)
 {
     if (!Finite(k) || k.a > view.m_Width || k.b > view.m_Width || k.a > view.m_Height ||
         k.b > view.m_Height)
         return false;
     const double h = (k.a - k.b) * (k.a - k.b) / ((k.a + k.b) * (k.a + k.b));
     const double length = kPi * (k.a + k.b) * (1.0 + 3.0 * h / (10.0 + std::sqrt(4.0 - 3.0 * h)));
-    const std::size_t n = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(length)), 16, kMaxSamples);
+    const std::size_t n =
+        std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(length / spacing)), 16, kMaxSamples);
     const double cp = std::cos(k.phi), sp = std::sin(k.phi);
+    // cos and sin of the parameter by rotation, re-anchored now and then.
+    const double step = 2.0 * kPi / static_cast<double>(n);
+    const double cs = std::cos(step), ss = std::sin(step);
+    double ct = 1.0, st = 0.0;
     samples.clear();
     samples.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const double t = 2.0 * kPi * static_cast<double>(i) / static_cast<double>(n);
-        const double ct = std::cos(t), st = std::sin(t);
+        if (i % 64 == 0) {
+            ct = std::cos(step * static_cast<double>(i));
+            st = std::sin(step * static_cast<double>(i));
+        } else {
+            const double c = ct * cs - st * ss;
+            st = st * cs + ct * ss;
+            ct = c;
+        }
         const double u = k.a * ct, v = k.b * st;
         double nu = k.b * ct, nv = k.a * st;
-        const double norm = std::hypot(nu, nv);
+        const double norm = std::sqrt(nu * nu + nv * nv);
         nu /= norm;
         nv /= norm;
         const double q = k.a * k.a * st * st + k.b * k.b * ct * ct;
@@ -64,28 +81,63 @@ bool SampleCurve(const Curve& k, const CGreyView& view, std::vector<Sample>& sam
     return true;
 }
 
-// Distance of a point from the curve, to first order (exact for a circle).
-double Residual(const Curve& k, double x, double y) noexcept
+// Distance of each point from the curve, to first order (exact for a
+// circle), as a magnitude.
+void Residuals(const Curve& k, const std::vector<double>& xs, const std::vector<double>& ys,
+               std::vector<double>& out)
 {
-    const double dx = x - k.cx, dy = y - k.cy;
-    if (k.a == k.b) return std::hypot(dx, dy) - k.a;
+    out.resize(xs.size());
     const double cp = std::cos(k.phi), sp = std::sin(k.phi);
-    const double u = dx * cp + dy * sp, v = -dx * sp + dy * cp;
-    const double f = u * u / (k.a * k.a) + v * v / (k.b * k.b) - 1.0;
-    const double g = 2.0 * std::hypot(u / (k.a * k.a), v / (k.b * k.b));
-    return g > 0.0 ? f / g : f;
+    const double ia = 1.0 / (k.a * k.a), ib = 1.0 / (k.b * k.b);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const double dx = xs[i] - k.cx, dy = ys[i] - k.cy;
+        if (k.a == k.b) {
+            out[i] = std::fabs(std::sqrt(dx * dx + dy * dy) - k.a);
+            continue;
+        }
+        const double u = dx * cp + dy * sp, v = -dx * sp + dy * cp;
+        const double f = u * u * ia + v * v * ib - 1.0;
+        const double gu = u * ia, gv = v * ib;
+        const double g = 2.0 * std::sqrt(gu * gu + gv * gv);
+        out[i] = std::fabs(g > 0.0 ? f / g : f);
+    }
+}
+
+// Geometric circle fit by Gauss-Newton from the current circle, which the
+// points lie close to: a few steps converge.
+bool FitCircle(const std::vector<double>& xs, const std::vector<double>& ys, Curve& k)
+{
+    double cx = k.cx, cy = k.cy, r = k.a;
+    for (int iteration = 0; iteration < 10; ++iteration) {
+        Eigen::Matrix3d normal = Eigen::Matrix3d::Zero();
+        Eigen::Vector3d right = Eigen::Vector3d::Zero();
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const double dx = xs[i] - cx, dy = ys[i] - cy;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (!(d > 0.0)) return false;
+            const Eigen::Vector3d j(-dx / d, -dy / d, -1.0);  // of d - r
+            normal.noalias() += j * j.transpose();
+            right.noalias() -= j * (d - r);
+        }
+        const Eigen::LDLT<Eigen::Matrix3d> solver(normal);
+        if (solver.info() != Eigen::Success || !(solver.rcond() > 1e-12)) return false;
+        const Eigen::Vector3d step = solver.solve(right);
+        if (!step.allFinite()) return false;
+        cx += step[0];
+        cy += step[1];
+        r += step[2];
+        if (step.cwiseAbs().maxCoeff() < 1e-7) break;
+    }
+    k = {cx, cy, r, r, 0.0};
+    return Finite(k);
 }
 
 bool Fit(bool ellipse, const std::vector<double>& xs, const std::vector<double>& ys, Curve& k)
 {
+    if (!ellipse) return FitCircle(xs, ys, k);
     std::vector<double> c;
-    if (ellipse) {
-        if (CQelDataFitting::EllipseFitting(xs, ys, c) < 1 || c.size() < 5) return false;
-        k = {c[0], c[1], 0.5 * c[2], 0.5 * c[3], c[4] * kPi / 180.0};
-    } else {
-        if (CQelDataFitting::CircleFitting(xs, ys, c) < 1 || c.size() < 3) return false;
-        k = {c[0], c[1], c[2], c[2], 0.0};
-    }
+    if (CQelDataFitting::EllipseFitting(xs, ys, c) < 1 || c.size() < 5) return false;
+    k = {c[0], c[1], 0.5 * c[2], 0.5 * c[3], c[4] * kPi / 180.0};
     return Finite(k);
 }
 
@@ -96,17 +148,36 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
     std::vector<double> xs, ys, widths, strengths, residuals;
     std::vector<CNormalEdge> edges;
     std::vector<char> valid;
+    CGradientField field;
     double polarity = 0.0;
     for (int pass = 0; pass < kPasses; ++pass) {
         const int reach = kReach[pass];
-        if (!SampleCurve(curve, view, samples)) return 0;
-        for (const Sample& s : samples)
+        if (!SampleCurve(curve, view, kSpacing[pass], samples)) return 0;
+        bool covered = true;
+        for (const Sample& s : samples) {
             if (!SegmentInside(view, s.x, s.y, s.nx, s.ny, reach)) return 0;
+            covered = covered && SegmentInside(field, s.x, s.y, s.nx, s.ny, reach);
+        }
+        if (!covered) {
+            // The curve's box with its search band, and room for the curve
+            // to move in later passes.
+            const int margin = kReach[0] + 4;
+            const double c = std::cos(curve.phi), s = std::sin(curve.phi);
+            const double hx = std::sqrt(curve.a * curve.a * c * c + curve.b * curve.b * s * s);
+            const double hy = std::sqrt(curve.a * curve.a * s * s + curve.b * curve.b * c * c);
+            const int left = static_cast<int>(std::floor(curve.cx - hx)) - margin;
+            const int top = static_cast<int>(std::floor(curve.cy - hy)) - margin;
+            const int right = static_cast<int>(std::ceil(curve.cx + hx)) + margin;
+            const int bottom = static_cast<int>(std::ceil(curve.cy + hy)) + margin;
+            if (!BuildGradientField(view, left, top, right, bottom, field)) return 0;
+            for (const Sample& s : samples)
+                if (!SegmentInside(field, s.x, s.y, s.nx, s.ny, reach)) return 0;
+        }
         if (pass == 0) {
             // The side that is brighter decides; the fitted curve lies close
             // enough to the edge for the gradient on it to tell.
             double sum = 0.0;
-            for (const Sample& s : samples) sum += GradientAlong(view, s.x, s.y, s.nx, s.ny);
+            for (const Sample& s : samples) sum += GradientAlong(field, s.x, s.y, s.nx, s.ny);
             if (!(sum != 0.0)) return 0;
             polarity = sum > 0.0 ? 1.0 : -1.0;
         }
@@ -116,7 +187,7 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
         strengths.clear();
         for (std::size_t i = 0; i < samples.size(); ++i) {
             const Sample& s = samples[i];
-            if (LocateNormalEdge(view, s.x, s.y, s.nx, s.ny, reach, polarity, edges[i])) {
+            if (LocateNormalEdge(field, s.x, s.y, s.nx, s.ny, reach, polarity, edges[i])) {
                 valid[i] = 1;
                 strengths.push_back(edges[i].m_Strength);
             }
@@ -144,8 +215,7 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
         Curve fitted = curve;
         if (!Fit(ellipse, xs, ys, fitted)) return 0;
 
-        residuals.clear();
-        for (std::size_t i = 0; i < xs.size(); ++i) residuals.push_back(std::fabs(Residual(fitted, xs[i], ys[i])));
+        Residuals(fitted, xs, ys, residuals);
         const double limit = std::max(3.0 * 1.4826 * Median(residuals), 0.05);
         std::size_t kept = 0;
         for (std::size_t i = 0; i < xs.size(); ++i) {

@@ -18,11 +18,12 @@ struct CContourPoint {
 //   circle:  c = centre x, centre y, radius (CircleFitting's form);
 //   ellipse: c = centre x, centre y, major and minor axis lengths, major-
 //            axis angle in degrees (EllipseFitting's form).
-// Each pass samples the current curve about once per pixel of its length,
-// finds the gradient maximum along each normal within a few pixels, moves it
-// outwards by the blur's shift on a curved edge (sigma^2 * curvature / 2,
-// sigma measured from the profiles), rejects outliers by their robust
-// residuals and fits again; three passes, the search narrowing.
+// Each pass samples the current curve along its length, finds the gradient
+// maximum along each normal within a few pixels, moves it outwards by the
+// blur's shift on a curved edge (sigma^2 * curvature / 2, sigma measured
+// from the profiles), rejects outliers by their robust residuals and fits
+// again: a first pass every two pixels searching 3 px either side, a last
+// one every pixel searching 2 px.
 //
 // 1 with c replaced; 0 with c untouched when the curve or its search band
 // leaves the view (a shape cut by the region's border), the edges found are

@@ -1,80 +1,114 @@
 #include "edgetriangle/edge/NormalEdge.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace edgetriangle::edge {
 namespace {
 
 constexpr int kMaxReach = 16;
 
-// Sobel gradient at pixel (x, y), 1 <= x <= width - 2, 1 <= y <= height - 2,
-// scaled to grey levels per pixel.
-void Sobel(const CGreyView& v, int x, int y, double& gx, double& gy) noexcept
+bool Finite(double px, double py, double nx, double ny) noexcept
 {
-    const unsigned char* up = v.m_Pixels + static_cast<long>(y - 1) * v.m_Stride + x;
-    const unsigned char* mid = up + v.m_Stride;
-    const unsigned char* down = mid + v.m_Stride;
-    gx = ((up[1] - up[-1]) + 2.0 * (mid[1] - mid[-1]) + (down[1] - down[-1])) * 0.125;
-    gy = ((down[-1] - up[-1]) + 2.0 * (down[0] - up[0]) + (down[1] - up[1])) * 0.125;
+    return std::isfinite(px) && std::isfinite(py) && std::isfinite(nx) && std::isfinite(ny);
 }
 
-bool PointInside(const CGreyView& v, double x, double y) noexcept
+// Both ends inside [lo, hi) on both axes: the segment between them is too.
+bool EndsInside(double px, double py, double nx, double ny, int reach, double left, double top, double right,
+                double bottom) noexcept
 {
-    // The four pixels around (x, y) need their own 3x3 neighbourhoods.
-    return x >= 1.0 && y >= 1.0 && x < v.m_Width - 2.0 && y < v.m_Height - 2.0;
+    if (reach < 0 || reach > kMaxReach || !Finite(px, py, nx, ny)) return false;
+    const double r = reach + 1.0;
+    const double x0 = px - r * nx, y0 = py - r * ny, x1 = px + r * nx, y1 = py + r * ny;
+    return std::min(x0, x1) >= left && std::min(y0, y1) >= top && std::max(x0, x1) < right &&
+           std::max(y0, y1) < bottom;
 }
 
 }  // namespace
 
+bool BuildGradientField(const CGreyView& view, int left, int top, int right, int bottom, CGradientField& field)
+{
+    field = CGradientField();
+    if (view.m_Pixels == nullptr || view.m_Width < 3 || view.m_Height < 3) return false;
+    left = std::max(left, 1);
+    top = std::max(top, 1);
+    right = std::min(right, view.m_Width - 2);
+    bottom = std::min(bottom, view.m_Height - 2);
+    if (right < left || bottom < top) return false;
+    const int w = right - left + 1, h = bottom - top + 1;
+    field.m_Left = left;
+    field.m_Top = top;
+    field.m_Width = w;
+    field.m_Height = h;
+    field.m_Gx.resize(static_cast<std::size_t>(w) * h);
+    field.m_Gy.resize(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* mid = view.m_Pixels + static_cast<std::ptrdiff_t>(top + y) * view.m_Stride + left;
+        const unsigned char* up = mid - view.m_Stride;
+        const unsigned char* down = mid + view.m_Stride;
+        std::int16_t* gx = field.m_Gx.data() + static_cast<std::size_t>(y) * w;
+        std::int16_t* gy = field.m_Gy.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            gx[x] = static_cast<std::int16_t>((up[x + 1] - up[x - 1]) + 2 * (mid[x + 1] - mid[x - 1]) +
+                                              (down[x + 1] - down[x - 1]));
+            gy[x] = static_cast<std::int16_t>((down[x - 1] - up[x - 1]) + 2 * (down[x] - up[x]) +
+                                              (down[x + 1] - up[x + 1]));
+        }
+    }
+    return true;
+}
+
 bool SegmentInside(const CGreyView& view, double px, double py, double nx, double ny, int reach) noexcept
 {
-    if (view.m_Pixels == nullptr || view.m_Width < 4 || view.m_Height < 4 || reach < 0 || reach > kMaxReach)
-        return false;
-    if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(nx) || !std::isfinite(ny)) return false;
-    const double r = reach + 1.0;
-    return PointInside(view, px - r * nx, py - r * ny) && PointInside(view, px + r * nx, py + r * ny);
+    // The four pixels around a point need their own 3x3 neighbourhoods.
+    return view.m_Pixels != nullptr && EndsInside(px, py, nx, ny, reach, 1.0, 1.0, view.m_Width - 2.0,
+                                                  view.m_Height - 2.0);
 }
 
-double GradientAlong(const CGreyView& view, double px, double py, double nx, double ny) noexcept
+bool SegmentInside(const CGradientField& field, double px, double py, double nx, double ny, int reach) noexcept
 {
-    const int x0 = static_cast<int>(std::floor(px));
-    const int y0 = static_cast<int>(std::floor(py));
-    const double fx = px - x0, fy = py - y0;
-    double g[4][2];
-    Sobel(view, x0, y0, g[0][0], g[0][1]);
-    Sobel(view, x0 + 1, y0, g[1][0], g[1][1]);
-    Sobel(view, x0, y0 + 1, g[2][0], g[2][1]);
-    Sobel(view, x0 + 1, y0 + 1, g[3][0], g[3][1]);
-    const double w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-    double gx = 0.0, gy = 0.0;
-    for (int k = 0; k < 4; ++k) {
-        gx += w[k] * g[k][0];
-        gy += w[k] * g[k][1];
-    }
-    return gx * nx + gy * ny;
+    return field.m_Width > 1 && field.m_Height > 1 &&
+           EndsInside(px, py, nx, ny, reach, field.m_Left, field.m_Top, field.m_Left + field.m_Width - 1.0,
+                      field.m_Top + field.m_Height - 1.0);
 }
 
-bool LocateNormalEdge(const CGreyView& view, double px, double py, double nx, double ny, int reach,
+double GradientAlong(const CGradientField& field, double px, double py, double nx, double ny) noexcept
+{
+    const double fx0 = std::floor(px), fy0 = std::floor(py);
+    const double fx = px - fx0, fy = py - fy0;
+    const std::size_t at = static_cast<std::size_t>(static_cast<int>(fy0) - field.m_Top) * field.m_Width +
+                           static_cast<std::size_t>(static_cast<int>(fx0) - field.m_Left);
+    const std::size_t below = at + static_cast<std::size_t>(field.m_Width);
+    const std::int16_t* gx = field.m_Gx.data();
+    const std::int16_t* gy = field.m_Gy.data();
+    const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+    const double x = w00 * gx[at] + w10 * gx[at + 1] + w01 * gx[below] + w11 * gx[below + 1];
+    const double y = w00 * gy[at] + w10 * gy[at + 1] + w01 * gy[below] + w11 * gy[below + 1];
+    return 0.125 * (x * nx + y * ny);
+}
+
+bool LocateNormalEdge(const CGradientField& field, double px, double py, double nx, double ny, int reach,
                       double polarity, CNormalEdge& edge) noexcept
 {
-    if (!SegmentInside(view, px, py, nx, ny, reach)) return false;
+    if (!SegmentInside(field, px, py, nx, ny, reach)) return false;
     double profile[2 * kMaxReach + 1];
     const int count = 2 * reach + 1;
     int best = 0;
     for (int k = 0; k < count; ++k) {
         const double t = k - reach;
-        profile[k] = polarity * GradientAlong(view, px + t * nx, py + t * ny, nx, ny);
+        profile[k] = polarity * GradientAlong(field, px + t * nx, py + t * ny, nx, ny);
         if (profile[k] > profile[best]) best = k;
     }
     if (best == 0 || best == count - 1) return false;
     const double a = profile[best - 1], b = profile[best], c = profile[best + 1];
     if (!(a > 0.0 && b > 0.0 && c > 0.0)) return false;
-    const double la = std::log(a), lb = std::log(b), lc = std::log(c);
-    const double curve = la - 2.0 * lb + lc;
+    const double la = std::log(a / b), lc = std::log(c / b);
+    const double curve = la + lc;
     if (!(curve < 0.0)) return false;
     const double delta = 0.5 * (la - lc) / curve;
     edge.m_Offset = best - reach + delta;
-    edge.m_Strength = std::exp(lb - 0.25 * (la - lc) * delta);
+    edge.m_Strength = b * (1.0 - 0.25 * (la - lc) * delta);  // exp to first order: |delta| <= 1/2
     edge.m_Width = std::sqrt(-1.0 / curve);
     return std::isfinite(edge.m_Offset) && std::isfinite(edge.m_Width);
 }
