@@ -16,7 +16,7 @@ constexpr double kPi = 3.14159265358979323846;
 // tenths of a pixel off, on every second point; the last measures at full
 // density around a curve already on the edge.
 constexpr int kPasses = 2;
-constexpr int kReach[kPasses] = {3, 1};
+constexpr int kReach[kPasses] = {2, 1};
 constexpr double kSpacing[kPasses] = {3.0, 1.0};
 constexpr std::size_t kMaxSamples = 20000;
 
@@ -79,6 +79,18 @@ bool SampleCurve(const Curve& k, const CGreyView& view, double spacing, std::vec
                            k.a * k.b / (q * std::sqrt(q))});
     }
     return true;
+}
+
+// How far inside a blurred edge of curvature k its gradient maximum lies:
+// for a disc of radius R blurred by a Gaussian of variance s2, the maximum
+// sits where r = R - s2 / (2 r) + 3 s2^2 / (8 r^2 R) (the asymptotic ratio
+// of the Bessel functions in the blurred disc's gradient), so
+// R - r = s2 k / 2 - 3 s2^2 k^3 / 8 to second order. Beyond s2 k^2 = 1 the
+// series no longer holds; the shift is kept at its value there.
+double BlurShift(double s2, double k) noexcept
+{
+    k = std::min(k, 1.0 / std::sqrt(s2));
+    return 0.5 * s2 * k - 0.375 * s2 * s2 * k * k * k;
 }
 
 // Distance of each point from the curve, to first order (exact for a
@@ -208,7 +220,7 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
         for (std::size_t i = 0; i < samples.size(); ++i) {
             if (!valid[i]) continue;
             const Sample& s = samples[i];
-            const double t = edges[i].m_Offset + 0.5 * blur * s.curvature;
+            const double t = edges[i].m_Offset + BlurShift(blur, s.curvature);
             xs.push_back(s.x + t * s.nx);
             ys.push_back(s.y + t * s.ny);
         }
@@ -235,7 +247,7 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
             for (std::size_t i = 0, j = 0; i < samples.size(); ++i) {
                 if (!valid[i]) continue;
                 const Sample& s = samples[i];
-                const double t = edges[i].m_Offset + 0.5 * blur * s.curvature;
+                const double t = edges[i].m_Offset + BlurShift(blur, s.curvature);
                 points->push_back({s.x + t * s.nx, s.y + t * s.ny, residuals[j] <= limit});
                 ++j;
             }

@@ -20,10 +20,11 @@ struct CContourPoint {
 //            axis angle in degrees (EllipseFitting's form).
 // Each pass samples the current curve along its length, finds the gradient
 // maximum along each normal within a few pixels, moves it outwards by the
-// blur's shift on a curved edge (sigma^2 * curvature / 2, sigma measured
-// from the profiles), rejects outliers by their robust residuals and fits
-// again: a first pass every two pixels searching 3 px either side, a last
-// one every pixel searching 2 px.
+// blur's shift on a curved edge (sigma^2 k / 2 - 3 sigma^4 k^3 / 8 for
+// curvature k, sigma measured from the profiles), rejects outliers by their
+// robust residuals and fits again: a first pass every three pixels of length
+// searching 2 px either side, a last one every pixel searching 1 px. So the
+// edge must lie about 4 px inside the view.
 //
 // 1 with c replaced; 0 with c untouched when the curve or its search band
 // leaves the view (a shape cut by the region's border), the edges found are

@@ -19,7 +19,7 @@ bool EndsInside(double px, double py, double nx, double ny, int reach, double le
                 double bottom) noexcept
 {
     if (reach < 0 || reach > kMaxReach || !Finite(px, py, nx, ny)) return false;
-    const double r = reach + 1.0;
+    const double r = reach;
     const double x0 = px - r * nx, y0 = py - r * ny, x1 = px + r * nx, y1 = py + r * ny;
     return std::min(x0, x1) >= left && std::min(y0, y1) >= top && std::max(x0, x1) < right &&
            std::max(y0, y1) < bottom;
@@ -30,13 +30,32 @@ bool EndsInside(double px, double py, double nx, double ny, int reach, double le
 bool BuildGradientField(const CGreyView& view, int left, int top, int right, int bottom, CGradientField& field)
 {
     field = CGradientField();
-    if (view.m_Pixels == nullptr || view.m_Width < 3 || view.m_Height < 3) return false;
-    left = std::max(left, 1);
-    top = std::max(top, 1);
-    right = std::min(right, view.m_Width - 2);
-    bottom = std::min(bottom, view.m_Height - 2);
+    if (view.m_Pixels == nullptr || view.m_Width < 5 || view.m_Height < 5) return false;
+    left = std::max(left, 2);
+    top = std::max(top, 2);
+    right = std::min(right, view.m_Width - 3);
+    bottom = std::min(bottom, view.m_Height - 3);
     if (right < left || bottom < top) return false;
     const int w = right - left + 1, h = bottom - top + 1;
+    // The view smoothed by the 3x3 binomial (times 16) one pixel around the
+    // field, then the Sobel operator on that: a 5x5 derivative, quieter on
+    // noise than the 3x3; its extra blur is measured in the profiles' width
+    // like the lens's.
+    const int sw = w + 2, sh = h + 2;
+    std::vector<std::int32_t> rows(static_cast<std::size_t>(sw) * (sh + 2));
+    std::vector<std::int32_t> smooth(static_cast<std::size_t>(sw) * sh);
+    for (int y = 0; y < sh + 2; ++y) {
+        const unsigned char* p = view.m_Pixels + static_cast<std::ptrdiff_t>(top - 2 + y) * view.m_Stride + left - 1;
+        std::int32_t* out = rows.data() + static_cast<std::size_t>(y) * sw;
+        for (int x = 0; x < sw; ++x) out[x] = p[x - 1] + 2 * p[x] + p[x + 1];
+    }
+    for (int y = 0; y < sh; ++y) {
+        const std::int32_t* a = rows.data() + static_cast<std::size_t>(y) * sw;
+        const std::int32_t* b = a + sw;
+        const std::int32_t* c = b + sw;
+        std::int32_t* out = smooth.data() + static_cast<std::size_t>(y) * sw;
+        for (int x = 0; x < sw; ++x) out[x] = a[x] + 2 * b[x] + c[x];
+    }
     field.m_Left = left;
     field.m_Top = top;
     field.m_Width = w;
@@ -44,16 +63,16 @@ bool BuildGradientField(const CGreyView& view, int left, int top, int right, int
     field.m_Gx.resize(static_cast<std::size_t>(w) * h);
     field.m_Gy.resize(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y) {
-        const unsigned char* mid = view.m_Pixels + static_cast<std::ptrdiff_t>(top + y) * view.m_Stride + left;
-        const unsigned char* up = mid - view.m_Stride;
-        const unsigned char* down = mid + view.m_Stride;
-        std::int16_t* gx = field.m_Gx.data() + static_cast<std::size_t>(y) * w;
-        std::int16_t* gy = field.m_Gy.data() + static_cast<std::size_t>(y) * w;
+        const std::int32_t* up = smooth.data() + static_cast<std::size_t>(y) * sw + 1;
+        const std::int32_t* mid = up + sw;
+        const std::int32_t* down = mid + sw;
+        float* gx = field.m_Gx.data() + static_cast<std::size_t>(y) * w;
+        float* gy = field.m_Gy.data() + static_cast<std::size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
-            gx[x] = static_cast<std::int16_t>((up[x + 1] - up[x - 1]) + 2 * (mid[x + 1] - mid[x - 1]) +
-                                              (down[x + 1] - down[x - 1]));
-            gy[x] = static_cast<std::int16_t>((down[x - 1] - up[x - 1]) + 2 * (down[x] - up[x]) +
-                                              (down[x + 1] - up[x + 1]));
+            gx[x] = static_cast<float>((up[x + 1] - up[x - 1]) + 2 * (mid[x + 1] - mid[x - 1]) +
+                                       (down[x + 1] - down[x - 1]));
+            gy[x] = static_cast<float>((down[x - 1] - up[x - 1]) + 2 * (down[x] - up[x]) +
+                                       (down[x + 1] - up[x + 1]));
         }
     }
     return true;
@@ -61,9 +80,9 @@ bool BuildGradientField(const CGreyView& view, int left, int top, int right, int
 
 bool SegmentInside(const CGreyView& view, double px, double py, double nx, double ny, int reach) noexcept
 {
-    // The four pixels around a point need their own 3x3 neighbourhoods.
-    return view.m_Pixels != nullptr && EndsInside(px, py, nx, ny, reach, 1.0, 1.0, view.m_Width - 2.0,
-                                                  view.m_Height - 2.0);
+    // The four pixels around a point need their own 5x5 neighbourhoods.
+    return view.m_Pixels != nullptr && EndsInside(px, py, nx, ny, reach, 2.0, 2.0, view.m_Width - 3.0,
+                                                  view.m_Height - 3.0);
 }
 
 bool SegmentInside(const CGradientField& field, double px, double py, double nx, double ny, int reach) noexcept
@@ -80,12 +99,12 @@ double GradientAlong(const CGradientField& field, double px, double py, double n
     const std::size_t at = static_cast<std::size_t>(static_cast<int>(fy0) - field.m_Top) * field.m_Width +
                            static_cast<std::size_t>(static_cast<int>(fx0) - field.m_Left);
     const std::size_t below = at + static_cast<std::size_t>(field.m_Width);
-    const std::int16_t* gx = field.m_Gx.data();
-    const std::int16_t* gy = field.m_Gy.data();
+    const float* gx = field.m_Gx.data();
+    const float* gy = field.m_Gy.data();
     const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
     const double x = w00 * gx[at] + w10 * gx[at + 1] + w01 * gx[below] + w11 * gx[below + 1];
     const double y = w00 * gy[at] + w10 * gy[at + 1] + w01 * gy[below] + w11 * gy[below + 1];
-    return 0.125 * (x * nx + y * ny);
+    return (x * nx + y * ny) * (1.0 / 128.0);
 }
 
 bool LocateNormalEdge(const CGradientField& field, double px, double py, double nx, double ny, int reach,

@@ -14,25 +14,25 @@ struct CGreyView {
     int m_Stride = 0;
 };
 
-// The Sobel gradient (eight times grey levels per pixel) of the view's
-// pixels in a rectangle that keeps one pixel off the view's border, so every
-// 3x3 stencil lies inside the view.
+// The gradient (Sobel after a 3x3 binomial smoothing: a 5x5 stencil; 128
+// times grey levels per pixel) of the view's pixels in a rectangle that
+// keeps two pixels off the view's border, so every stencil lies inside it.
 struct CGradientField {
     int m_Left = 0;
     int m_Top = 0;
     int m_Width = 0;
     int m_Height = 0;
-    std::vector<std::int16_t> m_Gx;
-    std::vector<std::int16_t> m_Gy;
+    std::vector<float> m_Gx;
+    std::vector<float> m_Gy;
 };
 
 // Fills the field for pixels left..right, top..bottom (inclusive), clipped
 // to the view's interior. false, the field emptied, when nothing is left.
 bool BuildGradientField(const CGreyView& view, int left, int top, int right, int bottom, CGradientField& field);
 
-// Whether the segment p + t n, |t| <= reach + 1, lies where the gradient
-// can be interpolated: inside the view's interior with one pixel to spare,
-// or inside the field.
+// Whether the segment p + t n, |t| <= reach, lies where the gradient
+// can be interpolated: two pixels off the view's border (where a field can
+// be built), or inside the field.
 bool SegmentInside(const CGreyView& view, double px, double py, double nx, double ny, int reach) noexcept;
 bool SegmentInside(const CGradientField& field, double px, double py, double nx, double ny, int reach) noexcept;
 
