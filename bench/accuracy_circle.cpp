@@ -5,7 +5,10 @@
 // given additive Gaussian noise; centres, and ellipse angles, are random
 // (fixed seed).
 //
-//   accuracy_circle [trials per row, default 12] [quick]
+//   accuracy_circle [trials per row, default 12] [quick | chain]
+//
+// "quick" keeps blur 1.0 only; "chain" prints the pixel chain's own table
+// instead (unblurred shapes, signed centre offsets; accuracy_circle_chain.h).
 //
 // Each row: RMS errors over the trials (centre: distance to the true
 // centre; radius or axes: fitted minus true, bias included; angle in
@@ -19,6 +22,7 @@
 #include <random>
 #include <vector>
 
+#include "accuracy_circle_chain.h"
 #include "edgetriangle/EdgeTriangle.h"
 
 namespace {
@@ -188,6 +192,7 @@ int main(int argc, char** argv)
 {
     const int trials = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
     const bool quick = argc > 2 && std::strcmp(argv[2], "quick") == 0;
+    if (argc > 2 && std::strcmp(argv[2], "chain") == 0) return chain_table::Table(argc > 1 ? trials : 20);
     std::mt19937 rng(20261224);
 
     std::vector<Shape> shapes;
