@@ -19,6 +19,8 @@ constexpr int kPasses = 2;
 constexpr int kReach[kPasses] = {2, 1};
 constexpr double kSpacing[kPasses] = {3.0, 1.0};
 constexpr std::size_t kMaxSamples = 20000;
+// Profiles wider than sigma 4 px are no edge the curvature shift can undo.
+constexpr double kMaxBlur = 16.0;
 
 // The curve in one form for both shapes: centre, semi-axes, angle of a.
 struct Curve {
@@ -212,9 +214,8 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
         }
         if (widths.size() < std::max(minimum, samples.size() / 2)) return 0;
         const double blur = Median(widths);
+        if (!(blur <= kMaxBlur)) return 0;
 
-        // Gradient maxima of a blurred curved edge lie inside it by about
-        // sigma^2 * curvature / 2.
         xs.clear();
         ys.clear();
         for (std::size_t i = 0; i < samples.size(); ++i) {

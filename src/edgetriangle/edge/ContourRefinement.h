@@ -28,7 +28,8 @@ struct CContourPoint {
 //
 // 1 with c replaced; 0 with c untouched when the curve or its search band
 // leaves the view (a shape cut by the region's border), the edges found are
-// too few or of mixed polarity, a fit fails or the result is not finite.
+// too few (half the curve's points at least) or blurred beyond sigma 4 px, a
+// fit fails or the result is not finite.
 // `points`, when given, receives the last pass's edge points.
 int RefineCircle(const CGreyView& view, std::vector<double>& c, std::vector<CContourPoint>* points);
 int RefineEllipse(const CGreyView& view, std::vector<double>& c, std::vector<CContourPoint>* points);
