@@ -175,7 +175,7 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
         if (!covered) {
             // The curve's box with its search band, and room for the curve
             // to move in later passes.
-            const int margin = kReach[0] + 4;
+            const int margin = kReach[0] + 2;
             const double c = std::cos(curve.phi), s = std::sin(curve.phi);
             const double hx = std::sqrt(curve.a * curve.a * c * c + curve.b * curve.b * s * s);
             const double hy = std::sqrt(curve.a * curve.a * s * s + curve.b * curve.b * c * c);
