@@ -70,8 +70,8 @@ int ResolveFormulation(const CString& formulation, const std::vector<CResultMark
                        CString& resolved);
 
 // The readable form: each reference becomes "<index>_First", "_Second",
-// "_Center", "_Length", "_CenterX" or "_CenterY", the index counted from 0; references are checked
-// against the recipe's markers. 1 when every reference is well formed and
+// "_Center", "_Length", "_CenterX" or "_CenterY", the index counted from 0;
+// references are checked against the recipe's markers. 1 when every reference is well formed and
 // in range, else 0; a null recipe gives 0 and leaves `readable` untouched.
 int CheckFormulation(const CString& formulation, CString& readable,
                      const CRecipeTriangle* recipe);
