@@ -1,6 +1,7 @@
 // Time of a circle or ellipse marker through the engine, the pixel chain
 // (contour 0) against the sub-pixel contour (contour 1) on the same region:
-// a blurred, noisy disc or ellipse. The sub-pixel contour runs the chain
+// a blurred, noisy disc or ellipse (blurs 1: sigma 0.7 px; blurs 2: 1 px,
+// where the contour's last pass fits five samples per point). The sub-pixel contour runs the chain
 // first, so its time is the chain's plus the refinement's; the counter
 // "vs_chain" is that ratio, the fastest of alternating rounds of each.
 #include <benchmark/benchmark.h>
@@ -15,8 +16,9 @@
 
 namespace {
 
-// Area-sampled (4x4) bright ellipse on dark, blurred by a 3x3 binomial, noise 2.
-CQelImageData Scene(int size, double a, double b, double angle)
+// Area-sampled (4x4) bright ellipse on dark, blurred by `blurs` passes of a
+// 3x3 binomial (sigma 0.7 px, or 1 px for two), noise 2.
+CQelImageData Scene(int size, double a, double b, double angle, int blurs)
 {
     const double c = size / 2.0 + 0.37, s = std::sin(angle), k = std::cos(angle);
     std::vector<double> v(static_cast<std::size_t>(size) * size);
@@ -30,21 +32,30 @@ CQelImageData Scene(int size, double a, double b, double angle)
             }
             v[static_cast<std::size_t>(y) * size + x] = 50 + 150 * inside / 16.0;
         }
+    for (int pass = 0; pass < blurs; ++pass) {
+        std::vector<double> blurred(v.size());
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                double sum = 0, weight = 0;
+                for (int j = -1; j <= 1; ++j)
+                    for (int i = -1; i <= 1; ++i) {
+                        const int xx = std::clamp(x + i, 0, size - 1), yy = std::clamp(y + j, 0, size - 1);
+                        const double w = (2 - std::abs(i)) * (2 - std::abs(j));
+                        sum += w * v[static_cast<std::size_t>(yy) * size + xx];
+                        weight += w;
+                    }
+                blurred[static_cast<std::size_t>(y) * size + x] = sum / weight;
+            }
+        v.swap(blurred);
+    }
     std::mt19937 rng(3);
     std::normal_distribution<double> noise(0.0, 2.0);
     CQelImageData image(size, size, QEL_DEPTH_8U, 1);
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            double sum = 0, weight = 0;
-            for (int j = -1; j <= 1; ++j)
-                for (int i = -1; i <= 1; ++i) {
-                    const int xx = std::clamp(x + i, 0, size - 1), yy = std::clamp(y + j, 0, size - 1);
-                    const double w = (2 - std::abs(i)) * (2 - std::abs(j));
-                    sum += w * v[static_cast<std::size_t>(yy) * size + xx];
-                    weight += w;
-                }
-            image.SetPixelValue(x, y, 0, static_cast<int>(std::lround(std::clamp(sum / weight + noise(rng), 0.0, 255.0))));
-        }
+        for (int x = 0; x < size; ++x)
+            image.SetPixelValue(x, y, 0,
+                                static_cast<int>(std::lround(std::clamp(v[static_cast<std::size_t>(y) * size + x] +
+                                                                            noise(rng), 0.0, 255.0))));
     return image;
 }
 
@@ -59,8 +70,10 @@ void Marker(benchmark::State& state, int type)
 {
     const int radius = static_cast<int>(state.range(0));
     const int contour = static_cast<int>(state.range(1));
+    const int blurs = static_cast<int>(state.range(2));
     const int margin = 10, size = 2 * radius + 2 * margin + 8;
-    CQelImageData image = type == 1 ? Scene(size, radius, radius, 0.0) : Scene(size, radius, radius / 2.0, 0.5);
+    CQelImageData image =
+        type == 1 ? Scene(size, radius, radius, 0.0, blurs) : Scene(size, radius, radius / 2.0, 0.5, blurs);
     CRecipeMarker marker;
     marker.m_MeasureType = type;
     marker.m_TypeContour = contour;
@@ -93,9 +106,10 @@ void BM_EllipseMarker(benchmark::State& state) { Marker(state, 2); }
 
 void Cases(benchmark::internal::Benchmark* b)
 {
-    for (int r : {8, 15, 30, 60})
-        for (int contour : {0, 1}) b->Args({r, contour});
-    b->ArgNames({"r", "contour"})->Unit(benchmark::kMicrosecond);
+    for (int blurs : {1, 2})
+        for (int r : {8, 15, 30, 60})
+            for (int contour : {0, 1}) b->Args({r, contour, blurs});
+    b->ArgNames({"r", "contour", "blurs"})->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace

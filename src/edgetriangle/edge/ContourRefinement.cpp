@@ -13,14 +13,21 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 // The first pass moves the chain's curve onto the edge from up to a few
-// tenths of a pixel off, on every second point; the last measures at full
-// density around a curve already on the edge.
+// tenths of a pixel off, on every fourth pixel of length; the last measures
+// at full density around a curve already on the edge.
 constexpr int kPasses = 2;
 constexpr int kReach[kPasses] = {2, 1};
-constexpr double kSpacing[kPasses] = {3.0, 1.0};
+// A profile of variance above this (blur beyond about 1 px) spans more than
+// three samples: the last pass then reaches 2 px and fits five of them,
+// which quietens the locator's noise there.
+constexpr double kWideProfile = 1.8;
+constexpr double kSpacing[kPasses] = {4.0, 1.0};
 constexpr std::size_t kMaxSamples = 20000;
 // Profiles wider than sigma 4 px are no edge the curvature shift can undo.
 constexpr double kMaxBlur = 16.0;
+// The most the edge points may scatter about the fitted curve (robust
+// standard deviation, px).
+constexpr double kMaxSpread = 0.5;
 
 // The curve in one form for both shapes: centre, semi-axes, angle of a.
 struct Curve {
@@ -164,8 +171,9 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
     std::vector<char> valid;
     CGradientField field;
     double polarity = 0.0;
+    bool five = false;  // the last pass fits five samples where profiles are wide
     for (int pass = 0; pass < kPasses; ++pass) {
-        const int reach = kReach[pass];
+        const int reach = five ? 2 : kReach[pass];
         if (!SampleCurve(curve, view, kSpacing[pass], samples)) return 0;
         bool covered = true;
         for (const Sample& s : samples) {
@@ -201,7 +209,7 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
         strengths.clear();
         for (std::size_t i = 0; i < samples.size(); ++i) {
             const Sample& s = samples[i];
-            if (LocateNormalEdge(field, s.x, s.y, s.nx, s.ny, reach, polarity, edges[i])) {
+            if (LocateNormalEdge(field, s.x, s.y, s.nx, s.ny, reach, polarity, five, edges[i])) {
                 valid[i] = 1;
                 strengths.push_back(edges[i].m_Strength);
             }
@@ -215,6 +223,7 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
         if (widths.size() < std::max(minimum, samples.size() / 2)) return 0;
         const double blur = Median(widths);
         if (!(blur <= kMaxBlur)) return 0;
+        five = pass + 2 == kPasses && blur > kWideProfile;
 
         xs.clear();
         ys.clear();
@@ -229,7 +238,10 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
         if (!Fit(ellipse, xs, ys, fitted)) return 0;
 
         Residuals(fitted, xs, ys, residuals);
-        const double limit = std::max(3.0 * 1.4826 * Median(residuals), 0.05);
+        const double spread = 1.4826 * Median(residuals);
+        // Edge points scattered by a pixel are noise, not a contour.
+        if (!(spread <= kMaxSpread)) return 0;
+        const double limit = std::max(3.0 * spread, 0.05);
         std::size_t kept = 0;
         for (std::size_t i = 0; i < xs.size(); ++i) {
             if (residuals[i] > limit) continue;

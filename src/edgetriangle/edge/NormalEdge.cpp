@@ -108,7 +108,7 @@ double GradientAlong(const CGradientField& field, double px, double py, double n
 }
 
 bool LocateNormalEdge(const CGradientField& field, double px, double py, double nx, double ny, int reach,
-                      double polarity, CNormalEdge& edge) noexcept
+                      double polarity, bool five, CNormalEdge& edge) noexcept
 {
     if (!SegmentInside(field, px, py, nx, ny, reach)) return false;
     double profile[2 * kMaxReach + 1];
@@ -122,6 +122,37 @@ bool LocateNormalEdge(const CGradientField& field, double px, double py, double 
     if (best == 0 || best == count - 1) return false;
     const double a = profile[best - 1], b = profile[best], c = profile[best + 1];
     if (!(a > 0.0 && b > 0.0 && c > 0.0)) return false;
+    if (five && best >= 2 && best + 2 < count && profile[best - 2] > 0.0 && profile[best + 2] > 0.0) {
+        // Five samples: the log-parabola l = q0 + q1 j + q2 j^2 weighted by
+        // the squared values (the log's noise grows as the value falls).
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, r0 = 0, r1 = 0, r2 = 0;
+        for (int j = -2; j <= 2; ++j) {
+            const double y = profile[best + j], w = y * y, l = j == 0 ? 0.0 : std::log(y / b);
+            const double wj = w * j, wjj = wj * j;
+            s0 += w;
+            s1 += wj;
+            s2 += wjj;
+            s3 += wjj * j;
+            s4 += wjj * j * j;
+            r0 += w * l;
+            r1 += wj * l;
+            r2 += wjj * l;
+        }
+        // Cramer's rule on the symmetric 3x3 normal equations.
+        const double det = s0 * (s2 * s4 - s3 * s3) - s1 * (s1 * s4 - s3 * s2) + s2 * (s1 * s3 - s2 * s2);
+        if (std::fabs(det) > 0.0) {
+            const double q0 = (r0 * (s2 * s4 - s3 * s3) - s1 * (r1 * s4 - s3 * r2) + s2 * (r1 * s3 - s2 * r2)) / det;
+            const double q1 = (s0 * (r1 * s4 - r2 * s3) - r0 * (s1 * s4 - s3 * s2) + s2 * (s1 * r2 - r1 * s2)) / det;
+            const double q2 = (s0 * (s2 * r2 - s3 * r1) - s1 * (s1 * r2 - s2 * r1) + r0 * (s1 * s3 - s2 * s2)) / det;
+            const double delta = q2 < 0.0 ? -0.5 * q1 / q2 : 2.0;
+            if (std::fabs(delta) <= 1.0 && std::isfinite(q0)) {
+                edge.m_Offset = best - reach + delta;
+                edge.m_Strength = b * (1.0 + q0 + 0.5 * q1 * delta);  // exp to first order
+                edge.m_Width = std::sqrt(-0.5 / q2);
+                return std::isfinite(edge.m_Offset) && std::isfinite(edge.m_Width);
+            }
+        }
+    }
     const double la = std::log(a / b), lc = std::log(c / b);
     const double curve = la + lc;
     if (!(curve < 0.0)) return false;

@@ -43,8 +43,10 @@ double GradientAlong(const CGradientField& field, double px, double py, double n
 // The strongest edge on the segment p + t n, t in [-reach, reach] (n a unit
 // vector, reach at most 16): the gradient projected on n (times `polarity`,
 // +1 or -1), sampled at whole steps of t, its maximum placed by the
-// Gaussian through the three samples around it (exact for a Gaussian
-// gradient profile, the profile of a blurred step).
+// Gaussian through the three samples around it, or with `five` fitted to
+// the five around it where they are positive (weighted least squares on
+// the logarithm: quieter on noise). Both are exact for a Gaussian gradient
+// profile, the profile of a blurred step.
 struct CNormalEdge {
     double m_Offset = 0.0;    // t of the edge
     double m_Strength = 0.0;  // the Gaussian's peak, to first order
@@ -55,6 +57,6 @@ struct CNormalEdge {
 // either end of the segment, or the three samples around it are not a
 // positive peak.
 bool LocateNormalEdge(const CGradientField& field, double px, double py, double nx, double ny, int reach,
-                      double polarity, CNormalEdge& edge) noexcept;
+                      double polarity, bool five, CNormalEdge& edge) noexcept;
 
 }  // namespace edgetriangle::edge
