@@ -40,39 +40,38 @@ bool BuildGradientField(const CGreyView& view, int left, int top, int right, int
     // The view smoothed by the 3x3 binomial (times 16) one pixel around the
     // field, then the Sobel operator on that: a 5x5 derivative, quieter on
     // noise than the 3x3; its extra blur is measured in the profiles' width
-    // like the lens's.
-    const int sw = w + 2, sh = h + 2;
-    std::vector<std::int32_t> rows(static_cast<std::size_t>(sw) * (sh + 2));
-    std::vector<std::int32_t> smooth(static_cast<std::size_t>(sw) * sh);
-    for (int y = 0; y < sh + 2; ++y) {
-        const unsigned char* p = view.m_Pixels + static_cast<std::ptrdiff_t>(top - 2 + y) * view.m_Stride + left - 1;
-        std::int32_t* out = rows.data() + static_cast<std::size_t>(y) * sw;
-        for (int x = 0; x < sw; ++x) out[x] = p[x - 1] + 2 * p[x] + p[x + 1];
-    }
-    for (int y = 0; y < sh; ++y) {
-        const std::int32_t* a = rows.data() + static_cast<std::size_t>(y) * sw;
-        const std::int32_t* b = a + sw;
-        const std::int32_t* c = b + sw;
-        std::int32_t* out = smooth.data() + static_cast<std::size_t>(y) * sw;
-        for (int x = 0; x < sw; ++x) out[x] = a[x] + 2 * b[x] + c[x];
-    }
+    // like the lens's. Three smoothed rows at a time keep the memory small.
+    const int sw = w + 2;
+    std::vector<std::int32_t> ring(static_cast<std::size_t>(sw) * 3);
+    auto smoothRow = [&](int y, std::int32_t* out) {
+        const unsigned char* m = view.m_Pixels + static_cast<std::ptrdiff_t>(y) * view.m_Stride + left - 1;
+        const unsigned char* u = m - view.m_Stride;
+        const unsigned char* d = m + view.m_Stride;
+        for (int x = 0; x < sw; ++x)
+            out[x] = (u[x - 1] + 2 * u[x] + u[x + 1]) + 2 * (m[x - 1] + 2 * m[x] + m[x + 1]) +
+                     (d[x - 1] + 2 * d[x] + d[x + 1]);
+    };
     field.m_Left = left;
     field.m_Top = top;
     field.m_Width = w;
     field.m_Height = h;
     field.m_Gx.resize(static_cast<std::size_t>(w) * h);
     field.m_Gy.resize(static_cast<std::size_t>(w) * h);
+    smoothRow(top - 1, ring.data());
+    smoothRow(top, ring.data() + sw);
     for (int y = 0; y < h; ++y) {
-        const std::int32_t* up = smooth.data() + static_cast<std::size_t>(y) * sw + 1;
-        const std::int32_t* mid = up + sw;
-        const std::int32_t* down = mid + sw;
-        float* gx = field.m_Gx.data() + static_cast<std::size_t>(y) * w;
-        float* gy = field.m_Gy.data() + static_cast<std::size_t>(y) * w;
+        smoothRow(top + y + 1, ring.data() + static_cast<std::size_t>((y + 2) % 3) * sw);
+        const std::int32_t* up = ring.data() + static_cast<std::size_t>(y % 3) * sw + 1;
+        const std::int32_t* mid = ring.data() + static_cast<std::size_t>((y + 1) % 3) * sw + 1;
+        const std::int32_t* down = ring.data() + static_cast<std::size_t>((y + 2) % 3) * sw + 1;
+        std::int16_t* gx = field.m_Gx.data() + static_cast<std::size_t>(y) * w;
+        std::int16_t* gy = field.m_Gy.data() + static_cast<std::size_t>(y) * w;
+        // At most 4 x 16 x 255 = 16320 in magnitude: int16 holds it.
         for (int x = 0; x < w; ++x) {
-            gx[x] = static_cast<float>((up[x + 1] - up[x - 1]) + 2 * (mid[x + 1] - mid[x - 1]) +
-                                       (down[x + 1] - down[x - 1]));
-            gy[x] = static_cast<float>((down[x - 1] - up[x - 1]) + 2 * (down[x] - up[x]) +
-                                       (down[x + 1] - up[x + 1]));
+            gx[x] = static_cast<std::int16_t>((up[x + 1] - up[x - 1]) + 2 * (mid[x + 1] - mid[x - 1]) +
+                                              (down[x + 1] - down[x - 1]));
+            gy[x] = static_cast<std::int16_t>((down[x - 1] - up[x - 1]) + 2 * (down[x] - up[x]) +
+                                              (down[x + 1] - up[x + 1]));
         }
     }
     return true;
@@ -99,8 +98,8 @@ double GradientAlong(const CGradientField& field, double px, double py, double n
     const std::size_t at = static_cast<std::size_t>(static_cast<int>(fy0) - field.m_Top) * field.m_Width +
                            static_cast<std::size_t>(static_cast<int>(fx0) - field.m_Left);
     const std::size_t below = at + static_cast<std::size_t>(field.m_Width);
-    const float* gx = field.m_Gx.data();
-    const float* gy = field.m_Gy.data();
+    const std::int16_t* gx = field.m_Gx.data();
+    const std::int16_t* gy = field.m_Gy.data();
     const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
     const double x = w00 * gx[at] + w10 * gx[at + 1] + w01 * gx[below] + w11 * gx[below + 1];
     const double y = w00 * gy[at] + w10 * gy[at + 1] + w01 * gy[below] + w11 * gy[below + 1];

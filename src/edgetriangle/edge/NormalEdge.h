@@ -22,8 +22,8 @@ struct CGradientField {
     int m_Top = 0;
     int m_Width = 0;
     int m_Height = 0;
-    std::vector<float> m_Gx;
-    std::vector<float> m_Gy;
+    std::vector<std::int16_t> m_Gx;
+    std::vector<std::int16_t> m_Gy;
 };
 
 // Fills the field for pixels left..right, top..bottom (inclusive), clipped
