@@ -1,73 +1,121 @@
-// Accuracy of circle and ellipse markers on synthetic, area-sampled shapes
-// through the public engine: centre, size and angle errors per shape, noise
-// level and threshold, over random sub-pixel centres (fixed seed).
+// Accuracy of circle and ellipse markers on synthetic shapes of known
+// sub-pixel geometry through the public engine, the pixel chain
+// (m_TypeContour 0) beside the sub-pixel contour (m_TypeContour 1) on the
+// same images. Shapes are area-sampled, blurred by a Gaussian point spread,
+// given additive Gaussian noise; centres, and ellipse angles, are random
+// (fixed seed).
 //
-//   accuracy_circle [trials per configuration, default 20]
+//   accuracy_circle [trials per row, default 12] [quick | chain]
+//
+// "quick" keeps blur 1.0 only; "chain" prints the pixel chain's own table
+// instead (unblurred shapes, signed centre offsets; accuracy_circle_chain.h).
+//
+// Each row: RMS errors over the trials (centre: distance to the true
+// centre; radius or axes: fitted minus true, bias included; angle in
+// degrees), and the count of failed markers. The summary at the end gathers
+// the rows by noise level against the accuracy aimed at.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "accuracy_circle_chain.h"
 #include "edgetriangle/EdgeTriangle.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kDark = 50;
-constexpr int kBright = 200;
+constexpr int kSuper = 4;  // render grid per pixel, each cell area-sampled 4x4
 
 struct Shape {
-    double a, b, angle;  // semi-axes, major-axis angle in degrees
+    double a, b;  // semi-axes
     bool ellipse;
 };
 
-// 16x16 sub-samples per pixel; pixel (x, y) covers x +- 0.5, y +- 0.5.
-CQelImageData Draw(int w, int h, double cx, double cy, const Shape& s, double sigma,
+struct Scene {
+    double blur, noise;
+    int dark, bright;
+};
+
+// Signed distance from the ellipse boundary to first order, negative inside.
+double Distance(double dx, double dy, double a, double b, double c, double s)
+{
+    const double u = dx * c + dy * s, v = -dx * s + dy * c;
+    const double f = u * u / (a * a) + v * v / (b * b) - 1.0;
+    const double g = 2.0 * std::hypot(u / (a * a), v / (b * b));
+    return g > 0 ? f / g : f;
+}
+
+// Pixel (x, y) covers x +- 0.5, y +- 0.5. The shape is drawn on a grid of
+// kSuper x kSuper cells per pixel, blurred there, and averaged back.
+CQelImageData Draw(int w, int h, double cx, double cy, const Shape& shape, double angle, const Scene& scene,
                    std::mt19937& rng)
 {
+    const int W = w * kSuper, H = h * kSuper;
+    const double c = std::cos(angle), s = std::sin(angle);
+    std::vector<double> fine(static_cast<std::size_t>(W) * H);
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            const double x0 = (X + 0.5) / kSuper - 0.5 - cx, y0 = (Y + 0.5) / kSuper - 0.5 - cy;
+            const double d = Distance(x0, y0, shape.a, shape.b, c, s);
+            double inside;
+            if (d < -0.3) {
+                inside = 1.0;
+            } else if (d > 0.3) {
+                inside = 0.0;
+            } else {
+                int count = 0;
+                for (int k = 0; k < 16; ++k) {
+                    const double dx = x0 + ((k % 4 + 0.5) / 4 - 0.5) / kSuper;
+                    const double dy = y0 + ((k / 4 + 0.5) / 4 - 0.5) / kSuper;
+                    const double u = (dx * c + dy * s) / shape.a, v = (-dx * s + dy * c) / shape.b;
+                    count += u * u + v * v <= 1.0;
+                }
+                inside = count / 16.0;
+            }
+            fine[static_cast<std::size_t>(Y) * W + X] = inside;
+        }
+    // Separable Gaussian on the fine grid.
+    const double sigma = scene.blur * kSuper;
+    const int radius = static_cast<int>(std::ceil(4 * sigma));
+    std::vector<double> kernel(2 * radius + 1);
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i) sum += kernel[i + radius] = std::exp(-0.5 * i * i / (sigma * sigma));
+    for (double& k : kernel) k /= sum;
+    std::vector<double> tmp(fine.size());
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            double v = 0;
+            for (int i = -radius; i <= radius; ++i) v += kernel[i + radius] * fine[Y * W + std::clamp(X + i, 0, W - 1)];
+            tmp[Y * W + X] = v;
+        }
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            double v = 0;
+            for (int i = -radius; i <= radius; ++i) v += kernel[i + radius] * tmp[std::clamp(Y + i, 0, H - 1) * W + X];
+            fine[Y * W + X] = v;
+        }
     CQelImageData image(w, h, QEL_DEPTH_8U, 1);
-    std::normal_distribution<double> noise(0.0, sigma > 0 ? sigma : 1.0);
-    const double c = std::cos(s.angle * kPi / 180), sn = std::sin(s.angle * kPi / 180);
-    const double reach = s.a + 2;
+    std::normal_distribution<double> noise(0.0, scene.noise > 0 ? scene.noise : 1.0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            double value = kDark;
-            if (std::abs(x - cx) <= reach && std::abs(y - cy) <= reach) {
-                int inside = 0;
-                for (int k = 0; k < 256; ++k) {
-                    const double dx = x - 0.5 + (k % 16 + 0.5) / 16 - cx;
-                    const double dy = y - 0.5 + (k / 16 + 0.5) / 16 - cy;
-                    const double u = (dx * c + dy * sn) / s.a, v = (-dx * sn + dy * c) / s.b;
-                    inside += u * u + v * v <= 1;
-                }
-                value = kDark + (kBright - kDark) * inside / 256.0;
-            }
-            if (sigma > 0) value += noise(rng);
+            double v = 0;
+            for (int j = 0; j < kSuper; ++j)
+                for (int i = 0; i < kSuper; ++i) v += fine[(y * kSuper + j) * W + x * kSuper + i];
+            double value = scene.dark + (scene.bright - scene.dark) * v / (kSuper * kSuper);
+            if (scene.noise > 0) value += noise(rng);
             image.SetPixelValue(x, y, 0, static_cast<int>(std::lround(std::clamp(value, 0.0, 255.0))));
         }
     return image;
 }
 
-struct Stats {
-    std::vector<double> centre, dx, dy, size1, size2, angle;
+struct Errors {
+    std::vector<double> centre, size1, size2, angle;
     int failed = 0;
 };
-
-double Mean(const std::vector<double>& v)
-{
-    double s = 0;
-    for (double x : v) s += x;
-    return v.empty() ? NAN : s / static_cast<double>(v.size());
-}
-
-double MaxAbs(const std::vector<double>& v)
-{
-    double m = 0;
-    for (double x : v) m = std::max(m, std::abs(x));
-    return v.empty() ? NAN : m;
-}
 
 double Rms(const std::vector<double>& v)
 {
@@ -76,80 +124,138 @@ double Rms(const std::vector<double>& v)
     return v.empty() ? NAN : std::sqrt(s / static_cast<double>(v.size()));
 }
 
-Stats Run(const Shape& s, double sigma, int threshold, int trials, std::mt19937& rng)
+void Append(std::vector<double>& to, const std::vector<double>& from) { to.insert(to.end(), from.begin(), from.end()); }
+
+void Append(Errors& to, const Errors& from)
 {
-    Stats st;
-    const int margin = 12;
-    const int roi = static_cast<int>(std::ceil(2 * s.a)) + 2 * margin;
-    const int size = roi + 16;
-    std::uniform_real_distribution<double> jitter(0.0, 1.0);
+    Append(to.centre, from.centre);
+    Append(to.size1, from.size1);
+    Append(to.size2, from.size2);
+    Append(to.angle, from.angle);
+    to.failed += from.failed;
+}
+
+void Run(const Shape& shape, const Scene& scene, int trials, std::mt19937& rng, Errors (&errors)[2])
+{
+    const int margin = 8;
+    const int roi = static_cast<int>(std::ceil(2 * shape.a)) + 2 * margin;
+    const int size = roi + 8;
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
     CEdgeTriangle engine;
+    const int threshold = scene.bright - scene.dark >= 100 ? 100 : 20;
     for (int t = 0; t < trials; ++t) {
-        const double cx = size / 2.0 + jitter(rng), cy = size / 2.0 + jitter(rng);
-        CQelImageData image = Draw(size, size, cx, cy, s, sigma, rng);
-        CRecipeMarker m;
-        m.m_MeasureType = s.ellipse ? 2 : 1;
-        m.m_CircleThreshold = threshold;
-        m.m_RoiLeft = static_cast<int>(cx) - roi / 2;
-        m.m_RoiTop = static_cast<int>(cy) - roi / 2;
-        m.m_RoiWidth = roi;
-        m.m_RoiHeight = roi;
-        if (engine.ProcessMarker(&image, m) != 1) {
-            ++st.failed;
-            continue;
-        }
-        const CResultMarker* r = engine.GetResultTriangle()->GetResultMarker(0u);
-        st.centre.push_back(std::hypot(r->m_CenterX - cx, r->m_CenterY - cy));
-        st.dx.push_back(r->m_CenterX - cx);
-        st.dy.push_back(r->m_CenterY - cy);
-        if (s.ellipse) {
-            st.size1.push_back(r->m_FirstX - 2 * s.a);
-            st.size2.push_back(r->m_SecondX - 2 * s.b);
-            double d = r->m_Length - s.angle;
-            while (d > 90) d -= 180;
-            while (d < -90) d += 180;
-            st.angle.push_back(d);
-        } else {
-            st.size1.push_back(r->m_Length - s.a);
+        const double cx = size / 2.0 + unit(rng), cy = size / 2.0 + unit(rng);
+        const double angle = shape.ellipse ? unit(rng) * kPi : 0.0;
+        CQelImageData image = Draw(size, size, cx, cy, shape, angle, scene, rng);
+        for (int mode = 0; mode < 2; ++mode) {
+            CRecipeMarker m;
+            m.m_MeasureType = shape.ellipse ? 2 : 1;
+            m.m_CircleThreshold = threshold;
+            m.m_TypeContour = mode;
+            m.m_RoiLeft = static_cast<int>(cx) - roi / 2;
+            m.m_RoiTop = static_cast<int>(cy) - roi / 2;
+            m.m_RoiWidth = roi;
+            m.m_RoiHeight = roi;
+            Errors& e = errors[mode];
+            if (engine.ProcessMarker(&image, m) != 1) {
+                ++e.failed;
+                continue;
+            }
+            const CResultMarker* r = engine.GetResultTriangle()->GetResultMarker(0u);
+            e.centre.push_back(std::hypot(r->m_CenterX - cx, r->m_CenterY - cy));
+            if (shape.ellipse) {
+                e.size1.push_back(r->m_FirstX - 2 * shape.a);
+                e.size2.push_back(r->m_SecondX - 2 * shape.b);
+                double d = r->m_Length - angle * 180 / kPi;
+                while (d > 90) d -= 180;
+                while (d < -90) d += 180;
+                e.angle.push_back(d);
+            } else {
+                e.size1.push_back(r->m_Length - shape.a);
+            }
         }
     }
-    return st;
+}
+
+void PrintErrors(const Errors& e, bool ellipse)
+{
+    if (ellipse)
+        std::printf(" %6.3f %6.3f %6.3f %6.3f %3d |", Rms(e.centre), Rms(e.size1), Rms(e.size2), Rms(e.angle),
+                    e.failed);
+    else
+        std::printf(" %6.3f %6.3f %6s %6s %3d |", Rms(e.centre), Rms(e.size1), "", "", e.failed);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int trials = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    std::mt19937 rng(20240601);
-    std::printf("contrast %d on %d, area-sampled, %d random sub-pixel centres per row\n",
-                kBright, kDark, trials);
-    std::printf("centre: mean signed dx, dy and distance to the true centre (mean / max, px); size: fitted minus true "
-                "(mean / rms, px); angle: fitted minus true (mean / max abs, deg)\n\n");
-    std::printf("%-20s %5s %4s | %6s %6s %6s %6s | %7s %6s | %7s %6s | %7s %6s | %s\n", "shape", "sigma",
-                "thr", "dx", "dy", "c.mean", "c.max", "r/maj", "rms", "minor", "rms", "angle", "max", "failed");
+    const int trials = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
+    const bool quick = argc > 2 && std::strcmp(argv[2], "quick") == 0;
+    if (argc > 2 && std::strcmp(argv[2], "chain") == 0) return chain_table::Table(argc > 1 ? trials : 20);
+    std::mt19937 rng(20261224);
 
-    std::vector<Shape> shapes = {{10, 10, 0, false}, {20, 20, 0, false}, {50, 50, 0, false}};
-    for (double angle : {0.0, 30.0, 45.0, 90.0, 135.0}) shapes.push_back({30, 15, angle, true});
+    std::vector<Shape> shapes;
+    for (double r : {8.0, 15.0, 30.0, 60.0}) shapes.push_back({r, r, false});
+    for (double ratio : {1.2, 1.5, 2.0, 3.0}) shapes.push_back({30.0, 30.0 / ratio, true});
+    const std::vector<double> blurs = quick ? std::vector<double>{1.0} : std::vector<double>{0.7, 1.0, 1.5};
+    const std::vector<double> noises = {0, 1, 2, 5};
+    const std::vector<std::pair<int, int>> contrasts = {{50, 200}, {50, 90}};
 
-    for (const Shape& s : shapes)
-        for (double sigma : {0.0, 2.0})
-            for (int threshold : {100, 20}) {
-                const Stats st = Run(s, sigma, threshold, trials, rng);
-                char name[64];
-                if (s.ellipse)
-                    std::snprintf(name, sizeof name, "ellipse 60x30 @%.0f", s.angle);
+    std::printf("area-sampled shapes, Gaussian blur, additive noise; %d trials per row, random centres "
+                "(and ellipse angles)\n",
+                trials);
+    std::printf("RMS errors in px (angle in deg), bias included; size: radius, or major and minor axis lengths\n\n");
+    std::printf("%-18s %4s %5s %7s |%s|%s\n", "shape", "blur", "noise", "grey",
+                "       pixel chain (contour 0)       ", "      sub-pixel contour (contour 1)  ");
+    std::printf("%-18s %4s %5s %7s | %6s %6s %6s %6s %3s | %6s %6s %6s %6s %3s |\n", "", "", "", "", "centre",
+                "size", "minor", "angle", "bad", "centre", "size", "minor", "angle", "bad");
+
+    // Summary groups: circles, ellipses of ratio >= 1.5, per noise level.
+    Errors circles[4][2], ellipses[4][2];
+    for (const Shape& shape : shapes)
+        for (double blur : blurs)
+            for (std::size_t n = 0; n < noises.size(); ++n)
+                for (const auto& [dark, bright] : contrasts) {
+                    const Scene scene{blur, noises[n], dark, bright};
+                    Errors e[2];
+                    Run(shape, scene, trials, rng, e);
+                    char name[64];
+                    if (shape.ellipse)
+                        std::snprintf(name, sizeof name, "ellipse %.0fx%.0f", 2 * shape.a, 2 * shape.b);
+                    else
+                        std::snprintf(name, sizeof name, "circle r=%.0f", shape.a);
+                    char grey[16];
+                    std::snprintf(grey, sizeof grey, "%d/%d", bright, dark);
+                    std::printf("%-18s %4.1f %5.0f %7s |", name, blur, noises[n], grey);
+                    PrintErrors(e[0], shape.ellipse);
+                    PrintErrors(e[1], shape.ellipse);
+                    std::printf("\n");
+                    if (bright - dark < 100) continue;  // the targets are for the full contrast
+                    for (int mode = 0; mode < 2; ++mode) {
+                        if (!shape.ellipse) Append(circles[n][mode], e[mode]);
+                        if (shape.ellipse && shape.a / shape.b >= 1.45) Append(ellipses[n][mode], e[mode]);
+                    }
+                }
+
+    std::printf("\nsummary, contrast 200/50, every radius and blur (RMS; aimed at for contour 1: circle centre "
+                "0.01 px at noise <= 2 and 0.03 at 5, radius 0.02; ellipse ratio >= 1.5 centre 0.015, axes 0.03, "
+                "angle 0.05 deg at noise <= 2)\n");
+    std::printf("%-22s %5s | %7s %7s %7s %7s %4s | %7s %7s %7s %7s %4s\n", "", "noise", "centre", "size", "minor",
+                "angle", "bad", "centre", "size", "minor", "angle", "bad");
+    for (std::size_t n = 0; n < noises.size(); ++n) {
+        for (int group = 0; group < 2; ++group) {
+            const Errors* e = group == 0 ? circles[n] : ellipses[n];
+            std::printf("%-22s %5.0f |", group == 0 ? "circles" : "ellipses ratio >= 1.5", noises[n]);
+            for (int mode = 0; mode < 2; ++mode) {
+                std::printf(" %7.4f %7.4f", Rms(e[mode].centre), Rms(e[mode].size1));
+                if (group == 1)
+                    std::printf(" %7.4f %7.4f", Rms(e[mode].size2), Rms(e[mode].angle));
                 else
-                    std::snprintf(name, sizeof name, "circle r=%.0f", s.a);
-                std::printf("%-20s %5.1f %4d | %+6.3f %+6.3f %6.3f %6.3f | %+7.3f %6.3f | ",
-                            name, sigma, threshold, Mean(st.dx), Mean(st.dy), Mean(st.centre), MaxAbs(st.centre), Mean(st.size1),
-                            Rms(st.size1));
-                if (s.ellipse)
-                    std::printf("%+7.3f %6.3f | %+7.3f %6.3f | ", Mean(st.size2), Rms(st.size2),
-                                Mean(st.angle), MaxAbs(st.angle));
-                else
-                    std::printf("%7s %6s | %7s %6s | ", "-", "-", "-", "-");
-                std::printf("%d\n", st.failed);
+                    std::printf(" %7s %7s", "", "");
+                std::printf(" %4d %s", e[mode].failed, mode == 0 ? "|" : "\n");
             }
+        }
+    }
     return 0;
 }

@@ -3,9 +3,11 @@
 // an elliptical slot, placed at a known offset in a larger source image; the
 // matching model image; and a recipe that measures all of it. Then inspects
 // the files it wrote, as a host would, and prints every measurement beside
-// its ground truth.
+// its ground truth. A second recipe measures the same part with the opt-in
+// sub-pixel options: the model's sub-pixel centre, sub-pixel contours on
+// the holes and the slot, and the holes' centre distance.
 //
-//   render_sample OUTDIR      writes OUTDIR/{source.png,model.png,part.recipe,truth.txt}
+//   render_sample OUTDIR      writes OUTDIR/{source.png,model.png,part.recipe,part-subpixel.recipe,truth.txt}
 //
 // Exit code: 0 written and inspected, 1 cannot write, 3 the inspection failed.
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -173,13 +176,14 @@ CRecipeMarker ShapeMarker(int type, double cx, double cy, int halfSize)
     return marker;
 }
 
-CRecipeTriangle Recipe()
+CRecipeTriangle Recipe(bool subpixel)
 {
     CRecipeTriangle recipe;
     CRecipeModel model;
     model.m_TypeMethod = 1;  // pyramid: coarse search at a quarter size, refined at full size
     model.m_LevelFirst = 3;
     model.m_LevelSecond = 1;
+    model.m_TypeSubpixel = subpixel ? 1 : 0;
     recipe.AddRecipeModel(model);
 
     // 1: the vertical bar's width, Gaussian sub-pixel placement, strongest edges.
@@ -202,9 +206,11 @@ CRecipeTriangle Recipe()
     hbar.m_EdgeSearchType = 2;
     recipe.AddRecipeMarker(hbar);
     // 4, 5: the holes; 6: the slot.
-    recipe.AddRecipeMarker(ShapeMarker(1, kHole1X, kHole1Y, 30));
-    recipe.AddRecipeMarker(ShapeMarker(1, kHole2X, kHole2Y, 22));
-    recipe.AddRecipeMarker(ShapeMarker(2, kSlot.cx, kSlot.cy, 44));
+    for (CRecipeMarker shape : {ShapeMarker(1, kHole1X, kHole1Y, 30), ShapeMarker(1, kHole2X, kHole2Y, 22),
+                                ShapeMarker(2, kSlot.cx, kSlot.cy, 44)}) {
+        shape.m_TypeContour = subpixel ? 1 : 0;
+        recipe.AddRecipeMarker(shape);
+    }
 
     auto formula = [&](const char* name, const char* text) {
         CRecipeFormula f;
@@ -217,6 +223,7 @@ CRecipeTriangle Recipe()
     formula("HoleDistanceY", "[%5_C]-[%4_C]");
     formula("HoleDiameter", "2*[%4_L]");
     formula("BarInTolerance", "[%1_L] > 32.3 && [%1_L] < 32.7 ? 1 : 0");
+    if (subpixel) formula("HoleDistance", "hypot([%4_X]-[%5_X], [%4_Y]-[%5_Y])");
     return recipe;
 }
 
@@ -228,12 +235,13 @@ struct Truth {
 
 // The library's results beside the values the part was drawn with; marker
 // positions are in the model image's frame.
-int Compare(const std::string& dir)
+int Compare(const std::string& dir, bool subpixel)
 {
     CQelImageData model, source;
     CRecipeTriangle recipe;
+    const std::string recipeFile = subpixel ? "/part-subpixel.recipe" : "/part.recipe";
     if (!model.LoadImageA(dir + "/model.png") || !source.LoadImageA(dir + "/source.png") ||
-        !recipe.ReadRecipe(dir + "/part.recipe")) {
+        !recipe.ReadRecipe(dir + recipeFile)) {
         std::fprintf(stderr, "render_sample: cannot read back what was written to %s\n", dir.c_str());
         return 1;
     }
@@ -260,6 +268,29 @@ int Compare(const std::string& dir)
                        ? static_cast<double>(x ? r.m_ResultModel[0].m_Left : r.m_ResultModel[0].m_Top)
                        : NAN;
         };
+    };
+    auto centre = [](bool x) {
+        return [x](const CResultTriangle& r) {
+            return !r.m_ResultModel.empty() && r.m_ResultModel[0].m_Status == 1
+                       ? (x ? r.m_ResultModel[0].m_CenterX : r.m_ResultModel[0].m_CenterY)
+                       : NAN;
+        };
+    };
+    const Truth refinedRows[] = {
+        {"model centre x (source)", kOffsetX + kModelWidth / 2.0, centre(true)},
+        {"model centre y (source)", kOffsetY + kModelHeight / 2.0, centre(false)},
+        {"4 hole: centre x", kHole1X, marker(3, &CResultMarker::m_CenterX)},
+        {"4 hole: centre y", kHole1Y, marker(3, &CResultMarker::m_CenterY)},
+        {"4 hole: radius", kHole1R, marker(3, &CResultMarker::m_Length)},
+        {"5 hole: centre x", kHole2X, marker(4, &CResultMarker::m_CenterX)},
+        {"5 hole: centre y", kHole2Y, marker(4, &CResultMarker::m_CenterY)},
+        {"5 hole: radius", kHole2R, marker(4, &CResultMarker::m_Length)},
+        {"6 slot: centre x", kSlot.cx, marker(5, &CResultMarker::m_CenterX)},
+        {"6 slot: centre y", kSlot.cy, marker(5, &CResultMarker::m_CenterY)},
+        {"6 slot: major axis", kSlot.major, marker(5, &CResultMarker::m_FirstX)},
+        {"6 slot: minor axis", kSlot.minor, marker(5, &CResultMarker::m_SecondX)},
+        {"6 slot: angle (deg)", kSlot.angleDeg, marker(5, &CResultMarker::m_Length)},
+        {"formula HoleDistance", std::hypot(kHole1X - kHole2X, kHole1Y - kHole2Y), formula(5)},
     };
     const Truth rows[] = {
         {"model top-left x (source)", kOffsetX, origin(true)},
@@ -288,9 +319,14 @@ int Compare(const std::string& dir)
         {"formula HoleDiameter", 2 * kHole1R, formula(3)},
         {"formula BarInTolerance", 1.0, formula(4)},
     };
-    std::printf("ProcessTriangle: %d\n", code);
+    if (subpixel) {
+        std::printf("\n%s (sub-pixel model centre and contours): ProcessTriangle: %d\n", recipeFile.c_str() + 1,
+                    code);
+    } else {
+        std::printf("ProcessTriangle: %d\n", code);
+    }
     std::printf("%-34s %10s %10s %10s\n", "quantity (model frame)", "truth", "measured", "error");
-    for (const Truth& row : rows) {
+    for (const Truth& row : subpixel ? std::span<const Truth>(refinedRows) : std::span<const Truth>(rows)) {
         const double measured = row.measured(results);
         if (std::isnan(measured))
             std::printf("%-34s %10.3f %10s\n", row.quantity, row.truth, "failed");
@@ -317,8 +353,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "render_sample: cannot write images to %s\n", dir.c_str());
         return 1;
     }
-    if (!Recipe().WriteRecipe(dir + "/part.recipe")) {
-        std::fprintf(stderr, "render_sample: cannot write %s/part.recipe\n", dir.c_str());
+    if (!Recipe(false).WriteRecipe(dir + "/part.recipe") ||
+        !Recipe(true).WriteRecipe(dir + "/part-subpixel.recipe")) {
+        std::fprintf(stderr, "render_sample: cannot write the recipes to %s\n", dir.c_str());
         return 1;
     }
     const std::string truthPath = dir + "/truth.txt";
@@ -337,5 +374,7 @@ int main(int argc, char** argv)
                  kHole2R, kSlot.cx, kSlot.cy, kSlot.major, kSlot.minor, kSlot.angleDeg,
                  kHole2Y - kHole1Y);
     std::fclose(truth);
-    return Compare(dir);
+    const int plain = Compare(dir, false);
+    const int refined = Compare(dir, true);
+    return plain != 0 ? plain : refined;
 }

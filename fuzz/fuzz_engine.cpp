@@ -84,6 +84,7 @@ CRecipeModel MakeModel(FuzzedDataProvider& fdp)
     m.m_LevelFirst = AnyInt(fdp, 0, 5);
     m.m_LevelSecond = AnyInt(fdp, 0, 5);
     m.m_LevelRange = AnyInt(fdp, -2, 40);
+    m.m_TypeSubpixel = AnyInt(fdp, -1, 2);
     return m;
 }
 
@@ -113,6 +114,7 @@ CRecipeMarker MakeMarker(FuzzedDataProvider& fdp, int w, int h)
     m.m_RoiTop = AnyInt(fdp, -2, h);
     m.m_RoiWidth = AnyInt(fdp, -2, w + 2);
     m.m_RoiHeight = AnyInt(fdp, -2, h + 2);
+    m.m_TypeContour = AnyInt(fdp, -1, 2);
     return m;
 }
 
@@ -122,6 +124,7 @@ std::string MakeFormulation(FuzzedDataProvider& fdp)
     static constexpr const char* kTokens[] = {
         "[%1_C]", "[%2_F]", "[%3_S]", "[%1_L]", "[%0_C]", "[%4294967297_C]", "[%2_X]", "[%",
         "+", "-", "*", "/", "(", ")", "0.5", "2", "1e308", "-0", " ", "]", "%", "_",
+        "[%1_Y]", "hypot(", "sqrt(", "min(", "abs(", ",",
     };
     std::string s;
     const int n = fdp.ConsumeIntegralInRange(0, 16);

@@ -46,7 +46,7 @@ void ParseAndEvaluate(CFormulaExpression& expression, const CString& text)
     Check((parsed == 0) == (expression.m_Root != nullptr));
     double value = 0.0;
     const int evaluated = expression.Evaluate(value);
-    Check(evaluated <= 0 && evaluated >= -7);
+    Check(evaluated <= 0 && evaluated >= -8);  // -8: a function outside its domain
     Check(parsed == 0 || evaluated == -7);
 }
 

@@ -19,7 +19,8 @@ inline bool SameModel(const CRecipeModel& a, const CRecipeModel& b)
     return a.m_TypeBand == b.m_TypeBand && a.m_TypeData == b.m_TypeData && a.m_TypeMethod == b.m_TypeMethod &&
            SameReal(a.m_ScoreThres, b.m_ScoreThres) && SameReal(a.m_ScoreStop, b.m_ScoreStop) &&
            a.m_Reserved == 1 && b.m_Reserved == 1 && a.m_LevelFirst == b.m_LevelFirst &&
-           a.m_LevelSecond == b.m_LevelSecond && a.m_LevelRange == b.m_LevelRange;
+           a.m_LevelSecond == b.m_LevelSecond && a.m_LevelRange == b.m_LevelRange &&
+           a.m_TypeSubpixel == b.m_TypeSubpixel;
 }
 
 inline bool SameMarker(const CRecipeMarker& a, const CRecipeMarker& b)
@@ -34,7 +35,8 @@ inline bool SameMarker(const CRecipeMarker& a, const CRecipeMarker& b)
            a.m_Iteration == b.m_Iteration && SameReal(a.m_Length, b.m_Length) &&
            SameReal(a.m_LengthVariation, b.m_LengthVariation) && a.m_CircleThreshold == b.m_CircleThreshold &&
            a.m_CircleBlobMargin == b.m_CircleBlobMargin && a.m_RoiLeft == b.m_RoiLeft &&
-           a.m_RoiTop == b.m_RoiTop && a.m_RoiWidth == b.m_RoiWidth && a.m_RoiHeight == b.m_RoiHeight;
+           a.m_RoiTop == b.m_RoiTop && a.m_RoiWidth == b.m_RoiWidth && a.m_RoiHeight == b.m_RoiHeight &&
+           a.m_TypeContour == b.m_TypeContour;
 }
 
 inline bool SameRecipe(const CRecipeTriangle& a, const CRecipeTriangle& b)

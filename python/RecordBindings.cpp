@@ -127,7 +127,8 @@ void BindRecords(py::module_& m)
             .Field("m_Reserved", &CRecipeModel::m_Reserved)
             .Field("m_LevelFirst", &CRecipeModel::m_LevelFirst)
             .Field("m_LevelSecond", &CRecipeModel::m_LevelSecond)
-            .Field("m_LevelRange", &CRecipeModel::m_LevelRange);
+            .Field("m_LevelRange", &CRecipeModel::m_LevelRange)
+            .Field("m_TypeSubpixel", &CRecipeModel::m_TypeSubpixel);
         WithReset(r.Finish("RecipeModel"));
     }
     {
@@ -154,7 +155,8 @@ void BindRecords(py::module_& m)
             .Field("m_RoiLeft", &CRecipeMarker::m_RoiLeft)
             .Field("m_RoiTop", &CRecipeMarker::m_RoiTop)
             .Field("m_RoiWidth", &CRecipeMarker::m_RoiWidth)
-            .Field("m_RoiHeight", &CRecipeMarker::m_RoiHeight);
+            .Field("m_RoiHeight", &CRecipeMarker::m_RoiHeight)
+            .Field("m_TypeContour", &CRecipeMarker::m_TypeContour);
         WithReset(r.Finish("RecipeMarker"));
     }
     {

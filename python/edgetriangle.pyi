@@ -62,6 +62,7 @@ class RecipeModel(_Record):
     m_LevelFirst: int
     m_LevelSecond: int
     m_LevelRange: int
+    m_TypeSubpixel: int  # 1: sub-pixel centre at the finest level searched
     def __init__(self, other: Optional["RecipeModel"] = ...) -> None: ...
 
 class RecipeMarker(_Record):
@@ -88,6 +89,7 @@ class RecipeMarker(_Record):
     m_RoiTop: int
     m_RoiWidth: int
     m_RoiHeight: int
+    m_TypeContour: int  # circle, ellipse: 0 pixel chain, 1 sub-pixel edge points
     def __init__(self, other: Optional["RecipeMarker"] = ...) -> None: ...
 
 class ResultModel(_Record):

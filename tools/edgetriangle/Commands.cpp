@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "FormulaSyntax.h"
 
 #include <algorithm>
 #include <cctype>
@@ -221,10 +222,14 @@ int RunCheck(const std::string& recipePath, const std::string& formulation)
     CString readable;
     const int ok = CEdgeTriangle::CheckFormulationString(formulation, readable, &recipe);
     std::cout << readable << "\n";
-    if (!ok)
+    if (!ok) {
         std::cerr << "edgetriangle: a reference is malformed or names no marker of the recipe ("
                   << recipe.GetRecipeMarkerCount() << (recipe.GetRecipeMarkerCount() == 1 ? " marker)\n" : " markers)\n");
-    return ok ? 0 : 1;
+        return 1;
+    }
+    const std::string problem = ExpressionProblem(formulation, recipe.GetRecipeMarkerCount());
+    if (!problem.empty()) std::cerr << "edgetriangle: " << problem << ": the formula will fail with -11\n";
+    return problem.empty() ? 0 : 1;
 }
 
 int RunRecipes(const std::string& list)

@@ -17,6 +17,7 @@
 #include <edgetriangle/recipe/RecipeKeys.h>
 
 #include "Commands.h"
+#include "FormulaSyntax.h"
 
 namespace edgetriangle::tool {
 namespace {
@@ -359,10 +360,38 @@ std::vector<LintFinding> LintLines(const std::vector<std::string>& text, const C
                                               ": the marker will fail with -3"});
             }
         }
+        // The opt-in options know the values 0 and 1.
+        auto option = [&](const std::string& key, int value, const std::string& what) {
+            if (value != 0 && value != 1)
+                findings.push_back({firstLine.count(key) ? firstLine[key] : 0,
+                                    key + "=" + std::to_string(value) + " is neither 0 nor 1: " + what});
+        };
+        for (std::size_t i = 0; i < recipeRead.m_RecipeModel.size(); ++i)
+            option("MODEL_TYPE_SUBPIXEL_" + recipe::IndexSuffix(i), recipeRead.m_RecipeModel[i].m_TypeSubpixel,
+                   "the model keeps its whole-pixel centre, as with 0");
+        for (std::size_t i = 0; i < recipeRead.m_RecipeMarker.size(); ++i) {
+            const CRecipeMarker& m = recipeRead.m_RecipeMarker[i];
+            const std::string key = "MARKER_TYPE_CONTOUR_" + recipe::IndexSuffix(i);
+            if (m.m_MeasureType == 1 || m.m_MeasureType == 2)
+                option(key, m.m_TypeContour, "the marker will fail with -18");
+            else if (m.m_TypeContour != 0)
+                findings.push_back({firstLine.count(key) ? firstLine[key] : 0,
+                                    key + "=" + std::to_string(m.m_TypeContour) +
+                                        ": a contour mode has no effect on a line marker"});
+        }
         for (std::size_t i = 0; i < recipeRead.m_RecipeFormula.size(); ++i) {
             const CRecipeFormula& f = recipeRead.m_RecipeFormula[i];
             CString readable;
-            if (CEdgeTriangle::CheckFormulationString(f.m_Formulation, readable, &recipeRead)) continue;
+            if (CEdgeTriangle::CheckFormulationString(f.m_Formulation, readable, &recipeRead)) {
+                const std::string problem = ExpressionProblem(f.m_Formulation, recipeRead.m_RecipeMarker.size());
+                if (problem.empty()) continue;
+                const std::string key = "FORMULA_FORMULATION_" + recipe::IndexSuffix(i);
+                findings.push_back({firstLine.count(key) ? firstLine[key] : countLine["FORMULA_COUNT"],
+                                    "formula " + std::to_string(i + 1) +
+                                        (f.m_ResultName.empty() ? std::string() : " (" + f.m_ResultName + ")") +
+                                        " '" + f.m_Formulation + "': " + problem + ": it will fail with -11"});
+                continue;
+            }
             const std::string key = "FORMULA_FORMULATION_" + recipe::IndexSuffix(i);
             findings.push_back({firstLine.count(key) ? firstLine[key] : countLine["FORMULA_COUNT"],
                                 "formula " + std::to_string(i + 1) +

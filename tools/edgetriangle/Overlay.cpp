@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <vector>
 
+#include <edgetriangle/edge/CircleMeasurement.h>
+#include <edgetriangle/edge/MarkerWindow.h>
+
 #include "Canvas.h"
 #include "StatusText.h"
 
@@ -15,6 +18,7 @@ constexpr Colour kGood{40, 230, 70};
 constexpr Colour kBad{255, 50, 50};
 constexpr Colour kModel{0, 200, 255};
 constexpr Colour kEdge{255, 220, 0};
+constexpr Colour kRejected{255, 0, 255};
 
 struct Box {
     int left, top, right, bottom;
@@ -86,6 +90,30 @@ void DrawLine(Canvas& canvas, const CRecipeMarker& recipe, const CResultMarker& 
     canvas.Cross(m.m_CenterX + ox, m.m_CenterY + oy, 2, kGood);
 }
 
+// A refined contour's edge points: the marker measured again as the engine
+// measured it, on the found model's rectangle of the source; rejected
+// points in magenta.
+void DrawContourPoints(Canvas& canvas, const CQelImageData& source, const CResultModel& found,
+                       const CRecipeMarker& marker, double ox, double oy)
+{
+    CQelImageData part, band;
+    int width = 0;
+    if (!source.GetSubImage(CRect(found.m_Left, found.m_Top, found.m_Right, found.m_Bottom), &part) ||
+        !edge::MarkerWindowWidth(marker.m_RoiLeft, marker.m_RoiTop, marker.m_RoiWidth, marker.m_RoiHeight,
+                                 part.GetWidth(), part.GetHeight(), width) ||
+        !part.GetBandImage(marker.m_TypeBand, marker.m_RoiLeft, marker.m_RoiTop, width, marker.m_RoiHeight, &band))
+        return;
+    CResultMarker again;
+    std::vector<edge::CContourPoint> points;
+    const int measured = marker.m_MeasureType == 1 ? edge::MeasureCircle(band, marker, again, &points)
+                                                   : edge::MeasureEllipse(band, marker, again, &points);
+    if (measured != 1) return;
+    for (const edge::CContourPoint& p : points) {
+        const double x = p.m_X + marker.m_RoiLeft + ox, y = p.m_Y + marker.m_RoiTop + oy;
+        canvas.Plot(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), p.m_Used ? kEdge : kRejected);
+    }
+}
+
 }  // namespace
 
 bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
@@ -133,11 +161,13 @@ bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
             std::snprintf(text, sizeof text, "%zu L=%.3f", i + 1, m.m_Length);
         } else if (m.m_MeasureType == 1) {
             canvas.Ellipse(m.m_CenterX + ox, m.m_CenterY + oy, m.m_Length, m.m_Length, 0, kGood);
+            if (marker.m_TypeContour == 1) DrawContourPoints(canvas, source, r.m_ResultModel.front(), marker, ox, oy);
             canvas.Cross(m.m_CenterX + ox, m.m_CenterY + oy, 3, kGood);
             std::snprintf(text, sizeof text, "%zu R=%.3f", i + 1, m.m_Length);
         } else {
             canvas.Ellipse(m.m_CenterX + ox, m.m_CenterY + oy, m.m_FirstX / 2, m.m_SecondX / 2,
                            m.m_Length, kGood);
+            if (marker.m_TypeContour == 1) DrawContourPoints(canvas, source, r.m_ResultModel.front(), marker, ox, oy);
             canvas.Cross(m.m_CenterX + ox, m.m_CenterY + oy, 3, kGood);
             std::snprintf(text, sizeof text, "%zu %.2fx%.2f %.1f", i + 1, m.m_FirstX, m.m_SecondX,
                           m.m_Length);

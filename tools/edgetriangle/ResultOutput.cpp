@@ -165,9 +165,10 @@ void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspecti
             continue;
         }
         const CResultModel& m = *e.result;
-        std::snprintf(line, sizeof line, "  %-2zu %-30s %7.4f  %-18s  %d %d %d %d\n", e.number,
+        const bool subpixel = e.recipe && e.recipe->m_TypeSubpixel == 1;
+        std::snprintf(line, sizeof line, "  %-2zu %-30s %7.4f  %-18s  %d %d %d %d%s\n", e.number,
                       Status(Stage::Model, m.m_Status).c_str(), m.m_Score, Point(m.m_CenterX, m.m_CenterY).c_str(),
-                      m.m_Left, m.m_Top, m.m_Right, m.m_Bottom);
+                      m.m_Left, m.m_Top, m.m_Right, m.m_Bottom, subpixel ? "  (sub-pixel centre)" : "");
         out << line;
     }
 
@@ -196,6 +197,8 @@ void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspecti
             value = "axes " + Fixed(m.m_FirstX, 4) + " x " + Fixed(m.m_SecondX, 4);
             second = "angle " + Fixed(m.m_Length) + " deg";
         }
+        if (type != 0 && e.recipe && e.recipe->m_TypeContour == 1)
+            (type == 1 ? value : second) += ", sub-pixel";
         auto points = [&](double dx, double dy) {
             std::string text = Pad(Point(m.m_CenterX + dx, m.m_CenterY + dy), 20);
             if (type == 0)
@@ -248,6 +251,7 @@ nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& i
             model["center"] = JsonPoint(m.m_CenterX, m.m_CenterY);
             model["rect"] = {{"left", m.m_Left}, {"top", m.m_Top}, {"right", m.m_Right}, {"bottom", m.m_Bottom}};
         }
+        if (e.recipe && e.recipe->m_TypeSubpixel != 0) model["subpixel"] = e.recipe->m_TypeSubpixel;
         j["models"].push_back(model);
     }
 
@@ -277,6 +281,7 @@ nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& i
             marker["axes"] = done ? Json{{"major", m.m_FirstX}, {"minor", m.m_SecondX}} : Json(nullptr);
             marker["angle"] = done ? Json(m.m_Length) : Json(nullptr);
         }
+        if (type != 0 && e.recipe && e.recipe->m_TypeContour != 0) marker["contour"] = e.recipe->m_TypeContour;
         marker["model_frame"] = done ? frame(0, 0) : Json(nullptr);
         marker["source_frame"] = done && located ? frame(ox, oy) : Json(nullptr);
         j["markers"].push_back(marker);

@@ -16,7 +16,8 @@ namespace edgetriangle::tool {
 void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspection& inspection);
 
 // One object per inspection. Every key is always present; what was not
-// measured is null.
+// measured is null. The opt-in options add their keys only where they are
+// set: "subpixel" on a model, "contour" on a circle or ellipse marker.
 nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& inspection);
 // One line; bytes that are not UTF-8 (names come from recipe files) are
 // replaced rather than refused.

@@ -62,12 +62,15 @@ int main(int argc, char** argv)
 
     std::string checkRecipe, checkFormulation;
     CLI::App* checkCommand =
-        app.add_subcommand("check", "Show a formulation in readable form and check its references");
+        app.add_subcommand("check", "Show a formulation in readable form and check its references and expression");
     checkCommand->add_option("--recipe", checkRecipe, "Recipe file")->required();
     checkCommand->add_option("formulation", checkFormulation, "Formulation, e.g. ([%1_S]-[%1_F])*0.5")
         ->required();
-    checkCommand->footer("Example:\n  edgetriangle check --recipe part.recipe '([%1_S]-[%2_F])*0.5'\nExit code: "
-                         "0 every reference names a marker, 1 otherwise.");
+    checkCommand->footer("Example:\n  edgetriangle check --recipe part.recipe '([%1_S]-[%2_F])*0.5'\n"
+                         "  edgetriangle check --recipe part.recipe 'hypot([%4_X]-[%5_X], [%4_Y]-[%5_Y])'\n"
+                         "Quantities: F S C (first, second, centre along the marker's direction), L, and X Y "
+                         "(the centre's x and y);\nfunctions abs sqrt min max hypot.\nExit code: "
+                         "0 every reference names a marker and the expression parses, 1 otherwise.");
 
     std::string list;
     CLI::App* recipesCommand = app.add_subcommand("recipes", "List the recipes of a station's recipe list");

@@ -54,9 +54,19 @@ int ContourPoints(const CQelImageData& band, const CRecipeMarker& marker, std::v
     return 1;
 }
 
-int Measure(Shape shape, const CQelImageData& band, const CRecipeMarker& marker,
-            CResultMarker& result)
+// The grey view the refinement reads: the region's columns of the band.
+CGreyView RegionView(const CQelImageData& band, const CRecipeMarker& marker)
 {
+    const int width = marker.m_RoiWidth > 0 && marker.m_RoiWidth < band.GetWidth() ? marker.m_RoiWidth
+                                                                                    : band.GetWidth();
+    return {band.GetImageBuffer(), width, band.GetHeight(), band.GetWidthStep()};
+}
+
+int Measure(Shape shape, const CQelImageData& band, const CRecipeMarker& marker,
+            CResultMarker& result, std::vector<CContourPoint>* points)
+{
+    if (marker.m_TypeContour != 0 && marker.m_TypeContour != 1) return kFailed;
+    const bool refined = marker.m_TypeContour == 1;
     // The toolbox works on gap-free rows; anything else is not a marker band.
     if (!band.GetImageExist() || band.GetDepth() != QEL_DEPTH_8U || band.GetChannels() != 1 ||
         band.GetWidthStep() != band.GetWidth() || band.GetWidth() < 3 || band.GetHeight() < 3 ||
@@ -70,11 +80,13 @@ int Measure(Shape shape, const CQelImageData& band, const CRecipeMarker& marker,
         std::vector<double> c;
         if (shape == Shape::Circle) {
             if (CQelDataFitting::CircleFitting(xs, ys, c) < 1 || c.size() < 3) return kFailed;
+            if (refined && !RefineCircle(RegionView(band, marker), c, points)) return kFailed;
             result.m_CenterX = marker.m_RoiLeft + c[0];
             result.m_CenterY = marker.m_RoiTop + c[1];
             result.m_Length = c[2];
         } else {
             if (CQelDataFitting::EllipseFitting(xs, ys, c) < 1 || c.size() < 5) return kFailed;
+            if (refined && !RefineEllipse(RegionView(band, marker), c, points)) return kFailed;
             result.m_CenterX = marker.m_RoiLeft + c[0];
             result.m_CenterY = marker.m_RoiTop + c[1];
             result.m_Length = c[4];
@@ -89,14 +101,16 @@ int Measure(Shape shape, const CQelImageData& band, const CRecipeMarker& marker,
 
 }  // namespace
 
-int MeasureCircle(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result)
+int MeasureCircle(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result,
+                  std::vector<CContourPoint>* points)
 {
-    return Measure(Shape::Circle, band, marker, result);
+    return Measure(Shape::Circle, band, marker, result, points);
 }
 
-int MeasureEllipse(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result)
+int MeasureEllipse(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result,
+                   std::vector<CContourPoint>* points)
 {
-    return Measure(Shape::Ellipse, band, marker, result);
+    return Measure(Shape::Ellipse, band, marker, result, points);
 }
 
 }  // namespace edgetriangle::edge

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include "edgetriangle/edge/ContourRefinement.h"
+
 class CQelImageData;
 class CRecipeMarker;
 class CResultMarker;
@@ -19,10 +23,18 @@ namespace edgetriangle::edge {
 //            m_SecondX = m_SecondY = c[3] (minor axis length).
 // m_Direction and every other field are left alone.
 //
+// With m_TypeContour 1 the chain's fit is the start of a sub-pixel
+// refinement (ContourRefinement.h) on the band's first m_RoiWidth columns
+// (the region; the whole band when m_RoiWidth is not inside it); `points`,
+// when given, receives its edge points in band pixels. A refinement that
+// cannot be made fails; it never falls back to the chain's fit.
+//
 // 1 on success; -18 on any failure (a band of the wrong kind or below 3x3,
-// no contour region, a failed fit, allocation failure) with the result
-// record untouched.
-int MeasureCircle(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result);
-int MeasureEllipse(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result);
+// no contour region, a failed fit or refinement, an m_TypeContour other than
+// 0 or 1, allocation failure) with the result record untouched.
+int MeasureCircle(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result,
+                  std::vector<CContourPoint>* points = nullptr);
+int MeasureEllipse(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result,
+                   std::vector<CContourPoint>* points = nullptr);
 
 }  // namespace edgetriangle::edge

@@ -4,6 +4,7 @@
 
 #include "edgetriangle/engine/Engine.h"
 #include "edgetriangle/engine/ModelCache.h"
+#include "edgetriangle/engine/ModelRefinement.h"
 #include "edgetriangle/imagelib/CachedMatching.h"
 #include "edgetriangle/imagelib/ImageProcess.h"
 
@@ -121,6 +122,7 @@ int CEdgeTriangle::MatchFull(CQelImageData* search, CQelImageData* templ, const 
     result.m_Top = RoundHalfEven(result.m_CenterY - h * 0.5);
     result.m_Right = result.m_Left + templ->GetWidth();
     result.m_Bottom = result.m_Top + templ->GetHeight();
+    if (recipe->m_TypeSubpixel == 1) edgetriangle::engine::RefineModelCentre(*search, *templ, 1, result);
     return 1;
 }
 
@@ -155,6 +157,7 @@ int CEdgeTriangle::MatchLevel(CQelImageData* search, CQelImageData* templ, const
             result.m_Top = RoundHalfEven(result.m_CenterY - f * h * 0.5);
             result.m_Right = result.m_Left + f * w;
             result.m_Bottom = result.m_Top + f * h;
+            if (recipe->m_TypeSubpixel == 1) edgetriangle::engine::RefineModelCentre(*s, t->image, f, result);
             return 1;
         }
 

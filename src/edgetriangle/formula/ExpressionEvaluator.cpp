@@ -1,5 +1,7 @@
 #include "edgetriangle/formula/ExpressionParser.h"
 
+#include <cmath>
+
 namespace edgetriangle::formula {
 namespace {
 
@@ -51,6 +53,15 @@ int CFormulaExpression::Evaluate(double& value) const noexcept
             } else {
                 result = code == 1 ? Truth(a == 0.0) : code == 2 ? -a : a;
             }
+        } else if (code == kCodeAbs || code == kCodeSqrt) {
+            if (done < 1) {
+                next = 0;
+            } else if (code == kCodeAbs) {
+                result = std::fabs(a);
+            } else {
+                if (!(a >= 0.0)) return -8;
+                result = std::sqrt(a);
+            }
         } else if (code == 20 || code == 21) {
             if (done == 0) {
                 next = 0;
@@ -94,6 +105,9 @@ int CFormulaExpression::Evaluate(double& value) const noexcept
             case 16: result = Truth(!(a == b)); break;
             case 24: result = b; break;  // nothing is stored
             case 25: result = b; break;
+            case kCodeMin: result = std::fmin(a, b); break;
+            case kCodeMax: result = std::fmax(a, b); break;
+            case kCodeHypot: result = std::hypot(a, b); break;
             default: return -4;
             }
         }

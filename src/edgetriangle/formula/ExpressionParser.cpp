@@ -15,6 +15,7 @@ constexpr int kCodeMinus = 8;
 constexpr int kCodeQuestion = 22;
 constexpr int kCodeColon = 23;
 constexpr int kCodeAssign = 24;
+constexpr int kCodeComma = 25;
 
 struct OperatorText {
     char first;
@@ -63,9 +64,28 @@ int LetterIndex(char c) noexcept
     return -1;
 }
 
+struct FunctionName {
+    std::string_view name;
+    int code;
+};
+
+constexpr FunctionName kFunctions[] = {
+    {"abs", kCodeAbs}, {"sqrt", kCodeSqrt}, {"min", kCodeMin}, {"max", kCodeMax}, {"hypot", kCodeHypot},
+};
+
+// The function a letter sequence names, or -1.
+int FunctionCode(std::string_view letters) noexcept
+{
+    for (const FunctionName& f : kFunctions) {
+        if (letters == f.name) return f.code;
+    }
+    return -1;
+}
+
 int OperandCountOf(int code) noexcept
 {
     if (code >= 0 && code <= 3) return 1;
+    if (code == kCodeAbs || code == kCodeSqrt) return 1;
     if (code == kCodeQuestion) return 3;
     return 2;
 }
@@ -120,6 +140,8 @@ void ReleaseTree(CFormulaNode* node) noexcept
     }
 }
 
+bool IsFunction(int code) noexcept { return code >= kCodeAbs && code <= kCodeHypot; }
+
 int PrecedenceClass(int code) noexcept
 {
     if (code >= 0 && code <= 3) return 0;
@@ -149,6 +171,20 @@ int ReduceOperators(CParseStacks& stacks, int code) noexcept
             }
             --stacks.m_OperatorCount;
             top = kCodeQuestion;
+        } else if (IsFunction(top)) {
+            // Only its ")" closes a function: each argument must be one
+            // complete operand, and their number the function's.
+            if (code != kCodeClose && code != kCodeEnd) return 0;
+            const int slot = stacks.m_OperatorCount - 1;
+            const int arguments = stacks.m_FunctionArguments[slot] + 1;
+            if (code != kCodeClose || arguments != OperandCountOf(top) ||
+                stacks.m_OperandCount != stacks.m_FunctionBase[slot] + arguments) {
+                return -2;
+            }
+            const int built = BuildNode(stacks, top);
+            if (built != 0) return built;
+            --stacks.m_OperatorCount;
+            return 0;
         } else {
             const int pending = PrecedenceClass(top);
             if (pending > incoming) return 0;
@@ -233,7 +269,21 @@ int CFormulaExpression::Parse(std::string_view text) noexcept
                 result = -2;
                 break;
             }
+            const std::size_t start = i;
             while (i < size && LetterIndex(text[i]) >= 0) ++i;
+            if (const int function = FunctionCode(text.substr(start, i - start));
+                function >= 0 && i < size && text[i] == '(') {
+                if (stacks.m_OperatorCount == kMaxPendingOperators) {
+                    result = -1;
+                    break;
+                }
+                stacks.m_FunctionBase[stacks.m_OperatorCount] = stacks.m_OperandCount;
+                stacks.m_FunctionArguments[stacks.m_OperatorCount] = 0;
+                stacks.m_Operators[stacks.m_OperatorCount++] = function;
+                afterOperand = false;
+                ++i;
+                continue;
+            }
             CFormulaNode* node = new (std::nothrow) CFormulaNode;
             if (node != nullptr) {
                 node->m_Code = kNodeVariable;
@@ -269,6 +319,20 @@ int CFormulaExpression::Parse(std::string_view text) noexcept
         if (afterOperand && code == kCodeUnaryPlus) code = kCodePlus;
         result = ReduceOperators(stacks, code);
         if (result != 0) break;
+        if (code == kCodeComma && stacks.m_OperatorCount > 0 &&
+            IsFunction(stacks.m_Operators[stacks.m_OperatorCount - 1])) {
+            // An argument ends: it must be exactly one operand.
+            const int slot = stacks.m_OperatorCount - 1;
+            if (!afterOperand ||
+                stacks.m_OperandCount != stacks.m_FunctionBase[slot] + stacks.m_FunctionArguments[slot] + 1) {
+                result = -2;
+                break;
+            }
+            ++stacks.m_FunctionArguments[slot];
+            afterOperand = false;
+            i += length;
+            continue;
+        }
         if (stacks.m_OperatorCount == kMaxPendingOperators) {
             result = -1;
             break;

@@ -10,13 +10,19 @@
 // "*" 4, "/" 5, "%" 6, "+" 7, "-" 8, "<<" 9, ">>" 10, "<" 11, ">" 12,
 // "<=" 13, ">=" 14, "==" 15, "!=" 16, "&" 17, "^" 18, "|" 19, "&&" 20,
 // "||" 21, "?" 22, ":" 23, "=" 24, "," 25; "(" 100, ")" 101, end of text 999.
+// Functions, a lower-case name directly followed by "(": "abs(" 200,
+// "sqrt(" 201, "min(" 202, "max(" 203, "hypot(" 204; their arguments are
+// separated by "," at the function's own level. Any other letter sequence,
+// or a name not directly followed by "(", is a variable.
 //
 // Codes of Parse and Evaluate: 0 success; -1 capacity (32 pending operands
 // or operators, a tree deeper than 31 levels, or no memory for a node);
 // -2 syntax; -3 a character that starts no token; -4 a node without an
 // evaluation rule ("~", "%", "<<", ">>", "&", "^", "|", an unclosed "(");
 // -5 division by zero; -6 "=" without a variable on its left; -7 empty
-// text or no tree.
+// text or no tree; -8 a function outside its domain (sqrt of a negative
+// value). A function with the wrong number of arguments, an empty argument
+// or no closing ")" is a syntax error (-2).
 namespace edgetriangle::formula {
 
 constexpr int kNodeNumber = -3;
@@ -24,6 +30,11 @@ constexpr int kNodeVariable = -2;
 constexpr int kCodeOpen = 100;
 constexpr int kCodeClose = 101;
 constexpr int kCodeEnd = 999;
+constexpr int kCodeAbs = 200;
+constexpr int kCodeSqrt = 201;
+constexpr int kCodeMin = 202;
+constexpr int kCodeMax = 203;
+constexpr int kCodeHypot = 204;
 constexpr int kMaxPendingOperands = 32;
 constexpr int kMaxPendingOperators = 32;
 constexpr int kMaxTreeLevels = 31;
@@ -42,16 +53,24 @@ void ReleaseTree(CFormulaNode* root) noexcept;
 int PrecedenceClass(int code) noexcept;
 bool IsRightAssociative(int code) noexcept;
 
-// The parser's pending operands and operators.
+// True for the codes of the functions.
+bool IsFunction(int code) noexcept;
+
+// The parser's pending operands and operators. For a pending function the
+// slots beside its operator hold the operand count when it opened and the
+// arguments separated so far.
 struct CParseStacks {
     CFormulaNode* m_Operands[kMaxPendingOperands] = {};
     int m_OperandCount = 0;
     int m_Operators[kMaxPendingOperators] = {};
     int m_OperatorCount = 0;
+    int m_FunctionBase[kMaxPendingOperators] = {};
+    int m_FunctionArguments[kMaxPendingOperators] = {};
 };
 
 // Reduces the pending operators that bind at least as tight as the incoming
-// code; ")" also removes its "(", the end of the text empties the stack.
+// code; ")" also removes its "(" or builds its function's node, the end of
+// the text empties the stack (an unclosed function is a syntax error).
 // 0, or -1 (no memory), -2, -5, -6.
 int ReduceOperators(CParseStacks& stacks, int code) noexcept;
 

@@ -12,6 +12,8 @@ const char* QuantityName(char letter) noexcept
     case 'S': return "_Second";
     case 'C': return "_Center";
     case 'L': return "_Length";
+    case 'X': return "_CenterX";
+    case 'Y': return "_CenterY";
     default: return nullptr;
     }
 }

@@ -34,6 +34,8 @@ int MarkerQuantity(const CResultMarker& marker, char letter, double& value) noex
     case 'S': value = alongX ? marker.m_SecondX : marker.m_SecondY; return 1;
     case 'C': value = alongX ? marker.m_CenterX : marker.m_CenterY; return 1;
     case 'L': value = marker.m_Length; return 1;
+    case 'X': value = marker.m_CenterX; return 1;
+    case 'Y': value = marker.m_CenterY; return 1;
     default: return 0;
     }
 }

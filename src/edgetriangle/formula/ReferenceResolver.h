@@ -57,7 +57,8 @@ int RewriteReferences(std::string_view text, std::size_t markerCount, CString& o
 }
 
 // The quantity a letter names: F, S, C (the X members for a result along X,
-// else the Y members) and L; case matters. 0 for any other letter.
+// else the Y members), L, and X and Y (m_CenterX and m_CenterY whatever the
+// direction); case matters. 0 for any other letter.
 int MarkerQuantity(const CResultMarker& marker, char letter, double& value) noexcept;
 
 // Replaces every reference by its marker quantity with six decimals ("%lf");
@@ -69,8 +70,8 @@ int ResolveFormulation(const CString& formulation, const std::vector<CResultMark
                        CString& resolved);
 
 // The readable form: each reference becomes "<index>_First", "_Second",
-// "_Center" or "_Length", the index counted from 0; references are checked
-// against the recipe's markers. 1 when every reference is well formed and
+// "_Center", "_Length", "_CenterX" or "_CenterY", the index counted from 0;
+// references are checked against the recipe's markers. 1 when every reference is well formed and
 // in range, else 0; a null recipe gives 0 and leaves `readable` untouched.
 int CheckFormulation(const CString& formulation, CString& readable,
                      const CRecipeTriangle* recipe);

@@ -18,13 +18,15 @@ using framework::ParseReal;
 
 // One numeric field of a record: exactly one of the two members is set.
 // `missing` is the value of an absent key, which is not always the
-// record's own default.
+// record's own default. An optional key is written only when its value is
+// not 0, so recipes that do not use it keep their files as they were.
 template <class Record>
 struct FieldKey {
     std::string_view prefix;
     int Record::*integer;
     double Record::*real;
     double missing;
+    bool optional = false;
 };
 
 constexpr FieldKey<CRecipeModel> kModelKeys[] = {
@@ -36,6 +38,7 @@ constexpr FieldKey<CRecipeModel> kModelKeys[] = {
     {"MODEL_LEVEL_FIRST_", &CRecipeModel::m_LevelFirst, nullptr, 4},
     {"MODEL_LEVEL_SECOND_", &CRecipeModel::m_LevelSecond, nullptr, 1},
     {"MODEL_LEVEL_RANGE_", &CRecipeModel::m_LevelRange, nullptr, 10},
+    {"MODEL_TYPE_SUBPIXEL_", &CRecipeModel::m_TypeSubpixel, nullptr, 0, true},
 };
 
 constexpr FieldKey<CRecipeMarker> kMarkerKeys[] = {
@@ -62,6 +65,7 @@ constexpr FieldKey<CRecipeMarker> kMarkerKeys[] = {
     {"MARKER_ROI_TOP_", &CRecipeMarker::m_RoiTop, nullptr, -1},
     {"MARKER_ROI_WIDTH_", &CRecipeMarker::m_RoiWidth, nullptr, -1},
     {"MARKER_ROI_HEIGHT_", &CRecipeMarker::m_RoiHeight, nullptr, -1},
+    {"MARKER_TYPE_CONTOUR_", &CRecipeMarker::m_TypeContour, nullptr, 0, true},
 };
 
 constexpr std::string_view kFormulaNameKey = "FORMULA_RESULT_NAME_";
@@ -109,6 +113,7 @@ void WriteFields(const FieldKey<Record> (&keys)[N], const Record& record, std::s
                  std::string& key, CKeyValueFile& store)
 {
     for (const FieldKey<Record>& field : keys) {
+        if (field.optional && field.integer != nullptr && record.*field.integer == 0) continue;
         key.assign(field.prefix).append(suffix);
         if (field.integer != nullptr) {
             store.SetValue(key, FormatInt(record.*field.integer));

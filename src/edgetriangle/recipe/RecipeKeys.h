@@ -18,7 +18,7 @@ struct RecipeKey {
     double recordDefault;  // the default of a record made in memory
 };
 
-// The 36 keys in writing order (the same table the recipe file is read and
+// The 38 keys in writing order (the same table the recipe file is read and
 // written with).
 std::span<const RecipeKey> RecipeKeys() noexcept;
 

@@ -28,6 +28,7 @@ public:
     int m_RoiTop = -1;
     int m_RoiWidth = -1;
     int m_RoiHeight = -1;
+    int m_TypeContour = 0;        // circle, ellipse: 0 pixel chain, 1 sub-pixel edge points
 
     void Reset() { *this = CRecipeMarker(); }
 };

@@ -14,6 +14,7 @@ public:
     int m_LevelFirst = 2;       // coarsest level, 1..4 (level L reduces by 2^(L-1))
     int m_LevelSecond = 1;      // finest level
     int m_LevelRange = 10;      // search margin in pixels at the next finer level
+    int m_TypeSubpixel = 0;     // 1: sub-pixel centre at the finest level searched
 
     void Reset() { *this = CRecipeModel(); }
 };

@@ -26,6 +26,7 @@ export const MARKER_FIELDS = [
   { key: 'MARKER_EDGE_POSI_THRES_', name: 'Rising threshold', meaning: 'Edge values at or above it are rising samples', value: 5.0, kinds: LINE, ...real(-1000, 1000, 0.5) },
   { key: 'MARKER_EDGE_NEGA_THRES_', name: 'Falling threshold', meaning: 'Edge values at or below it are falling samples', value: -5.0, kinds: LINE, ...real(-1000, 1000, 0.5) },
   { key: 'MARKER_CIRCLE_THRESHOLD_', name: 'Edge threshold', meaning: 'Sobel magnitude above it belongs to the contour', value: 100, kinds: SHAPES, ...int(0, 255) },
+  { key: 'MARKER_TYPE_CONTOUR_', name: 'Contour', meaning: 'Pixel chain, or refined to sub-pixel edges on the grey image', value: 0, kinds: SHAPES, ...choice([0, 'pixel chain'], [1, 'sub-pixel edges']) },
   { key: 'MARKER_EDGE_KERNEL_SIZE_', name: 'Kernel size', meaning: 'Stored; the kernel follows from sigma', value: 4, kinds: STORED, ...int(0, 1000) },
   { key: 'MARKER_EDGE_ANGLE_', name: 'Angle', meaning: 'Stored only', value: 0.0, kinds: STORED, ...real(-360, 360) },
   { key: 'MARKER_EDGE_THRESHOLD_', name: 'Threshold', meaning: 'Stored only', value: 5.0, kinds: STORED, ...real(-1000, 1000) },
@@ -43,6 +44,7 @@ export const MODEL_FIELDS = [
   { key: 'MODEL_LEVEL_FIRST_', name: 'Coarsest level', meaning: 'Level L reduces by 2^(L-1)', value: 2, pyramid: true, ...int(1, 4) },
   { key: 'MODEL_LEVEL_SECOND_', name: 'Finest level', meaning: 'Not above the coarsest level', value: 1, pyramid: true, ...int(1, 4) },
   { key: 'MODEL_LEVEL_RANGE_', name: 'Range', meaning: 'Search margin (pixels) at the next finer level', value: 10, pyramid: true, ...int(0, 10000) },
+  { key: 'MODEL_TYPE_SUBPIXEL_', name: 'Sub-pixel centre', meaning: 'Refine the found centre between pixels', value: 0, ...choice([0, 'whole pixels'], [1, 'sub-pixel']) },
   { key: 'MODEL_TYPE_DATA_', name: 'Data type', meaning: 'Stored only', value: 0, stored: true, ...int(-1000000, 1000000) },
 ];
 

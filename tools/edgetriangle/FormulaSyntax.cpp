@@ -1,0 +1,36 @@
+#include "FormulaSyntax.h"
+
+#include <edgetriangle/formula/ExpressionParser.h>
+#include <edgetriangle/formula/ReferenceResolver.h>
+
+namespace edgetriangle::tool {
+
+std::string ExpressionProblem(const std::string& formulation, std::size_t markerCount)
+{
+    std::string text;
+    const CResultMarker any;
+    if (!formula::RewriteReferences(formulation, markerCount, text,
+                                    [&](const formula::CMarkerReference& reference, std::string_view token,
+                                        std::string& out) {
+                                        double value = 0.0;
+                                        if (formula::MarkerQuantity(any, reference.m_Letter, value))
+                                            out += "1";
+                                        else
+                                            out.append(token);
+                                        return true;
+                                    }))
+        return "";
+    formula::CFormulaExpression expression;
+    switch (expression.Parse(text)) {
+    case 0: return "";
+    case -1: return "the expression is beyond the parser's capacity (32 pending operands or operators)";
+    case -2: return "the expression has a syntax error (or a function with the wrong number of arguments)";
+    case -3: return "the expression holds a character that starts no token (a reference with an unknown "
+                    "quantity letter stays in the text)";
+    case -5: return "the expression divides by a literal zero";
+    case -6: return "the expression assigns to something that is not a variable";
+    default: return "the expression is empty";
+    }
+}
+
+}  // namespace edgetriangle::tool
