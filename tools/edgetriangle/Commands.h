@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "FileProblem.h"
+
 namespace edgetriangle::tool {
 
 struct InspectOptions {
@@ -17,8 +19,5 @@ struct InspectOptions {
 int RunInspect(const InspectOptions& options);
 int RunCheck(const std::string& recipe, const std::string& formulation);
 int RunRecipes(const std::string& list);
-
-// Why a file cannot be read, for one-line errors.
-std::string FileProblem(const std::string& path);
 
 }  // namespace edgetriangle::tool
