@@ -1,0 +1,581 @@
+"""Inspection of many image files on a Dask cluster.
+
+    python3 -m edgetriangle.batch --recipe R --model M [--scheduler ADDRESS] [--workers N]
+                                  SOURCES... --out results.csv|results.sqlite [--resume]
+
+Workers read the images from paths on storage they share with the caller;
+the recipe's file text and the model's pixels travel by value with each
+chunk of paths, and each worker process keeps one engine for them. Rows are
+those of ``edgetriangle inspect --format csv``, written by the same code, in
+input order as chunks finish. An image that cannot be read, that crashes
+its worker or that runs beyond the time limit gets an error row.
+"""
+
+from __future__ import annotations
+
+import argparse
+import concurrent.futures
+import csv
+import hashlib
+import io
+import json
+import os
+import sqlite3
+import sys
+import time
+from dataclasses import dataclass, field
+from typing import Callable, Dict, Iterable, List, Optional, Sequence, Tuple
+
+from . import _edgetriangle as _et
+
+COLUMNS: Tuple[str, ...] = tuple(_et.csv_header().rstrip("\n").split(","))
+HEADER = _et.csv_header()
+INTEGER_COLUMNS = ("index", "status")
+TEXT_COLUMNS = ("source", "record", "type", "name", "status_text")
+REAL_COLUMNS = tuple(c for c in COLUMNS if c not in INTEGER_COLUMNS + TEXT_COLUMNS)
+IMAGE_EXTENSIONS = (".png", ".pgm", ".ppm", ".pnm", ".bmp")
+SQLITE_EXTENSIONS = (".sqlite", ".sqlite3", ".db")
+
+
+class BatchError(Exception):
+    """Bad input: the message is one line naming the file."""
+
+
+# --------------------------------------------------------------- inputs
+
+
+def expand_sources(given: Iterable[str]) -> List[str]:
+    """Images as given; a folder gives its image files, sorted (as the command does)."""
+    sources: List[str] = []
+    for entry in given:
+        if not os.path.isdir(entry):
+            sources.append(entry)
+            continue
+        try:
+            with os.scandir(entry) as it:
+                found = [os.path.join(entry, e.name) for e in it
+                         if e.name.lower().endswith(IMAGE_EXTENSIONS) and e.is_file()]
+        except OSError as error:
+            raise BatchError(f"{entry}: cannot list the folder: {error.strerror}") from None
+        if not found:
+            raise BatchError(f"{entry}: no PGM/PPM, PNG or BMP images in the folder")
+        sources.extend(sorted(found, key=os.fsencode))
+    return sources
+
+
+@dataclass(frozen=True)
+class Job:
+    """What every worker needs besides the paths, shipped by value."""
+    recipe_text: bytes
+    model: object  # numpy array of the model's pixels
+    key: str = field(compare=False)
+
+    @staticmethod
+    def make(recipe_text: bytes, model_pixels) -> "Job":
+        digest = hashlib.sha256(recipe_text)
+        digest.update(repr((model_pixels.shape, str(model_pixels.dtype))).encode())
+        digest.update(model_pixels.tobytes())
+        return Job(recipe_text, model_pixels, digest.hexdigest())
+
+
+def _recipe_text(recipe) -> bytes:
+    if isinstance(recipe, _et.RecipeTriangle):
+        import tempfile
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "recipe")
+            if not recipe.WriteRecipe(path):
+                raise BatchError("the recipe cannot be written as a recipe file (a text with a line break)")
+            with open(path, "rb") as f:
+                return f.read()
+    path = os.fspath(recipe)
+    if not os.path.isfile(path):
+        raise BatchError(f"{path}: cannot read the recipe: {'is a folder' if os.path.isdir(path) else 'no such file'}")
+    if not _et.RecipeTriangle().ReadRecipe(path):
+        raise BatchError(f"{path}: cannot read the recipe: unreadable, or a count above 100000")
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def _model_pixels(model):
+    if isinstance(model, _et.Image):
+        image = model
+    else:
+        path = os.fspath(model)
+        image = _et.Image()
+        if not os.path.isfile(path) or not image.LoadImageA(path):
+            raise BatchError(f"{path}: cannot read the model image: not a readable PGM/PPM, PNG or BMP image")
+    if not image.GetImageExist() or image.GetDepth() != _et.QEL_DEPTH_8U:
+        raise BatchError("the model image is empty or not 8-bit")
+    return image.to_numpy()
+
+
+def make_job(recipe, model) -> Job:
+    return Job.make(_recipe_text(recipe), _model_pixels(model))
+
+
+# --------------------------------------------------------------- worker side
+
+# Per worker process: the engine of the last job, and the thread it runs
+# on (so a hung image can be left behind while the task returns).
+_engines: Dict[str, Tuple[object, concurrent.futures.ThreadPoolExecutor]] = {}
+
+
+def _engine(job: Job):
+    held = _engines.get(job.key)
+    if held is None:
+        for _, pool in _engines.values():
+            pool.shutdown(wait=False)
+        _engines.clear()
+        inspector = _et.CsvInspector(job.recipe_text, _et.Image.from_numpy(job.model))
+        held = (inspector, concurrent.futures.ThreadPoolExecutor(1, thread_name_prefix="edgetriangle"))
+        _engines[job.key] = held
+    return held
+
+
+def inspect_chunk(job: Job, paths: Sequence[str], timeout: Optional[float]) -> dict:
+    """Runs on a worker: the CSV rows of the paths, in order. Stops at an
+    image that takes longer than `timeout` seconds and reports it as hung."""
+    inspector, pool = _engine(job)
+    if timeout is None:
+        return {"text": inspector.rows(list(paths)), "hung": None}
+    parts = []
+    for path in paths:
+        running = pool.submit(inspector.rows, [path])
+        try:
+            parts.append(running.result(timeout=timeout))
+        except concurrent.futures.TimeoutError:
+            # The engine stays busy with the hung call; the next task builds
+            # another, and the caller ends this process once it has the rows.
+            _engines.pop(job.key, None)
+            pool.shutdown(wait=False)
+            return {"text": "".join(parts), "hung": path, "pid": os.getpid()}
+    return {"text": "".join(parts), "hung": None}
+
+
+def _exit_worker(pid: int) -> None:
+    if os.getpid() == pid:
+        os._exit(3)
+
+
+# --------------------------------------------------------------- rows
+
+
+def csv_text(text: str) -> str:
+    """Quotes a cell as the command does."""
+    if not any(c in text for c in ',"\n\r'):
+        return text
+    return '"' + text.replace('"', '""') + '"'
+
+
+def error_row(source: str, message: str) -> str:
+    cells = [""] * len(COLUMNS)
+    cells[COLUMNS.index("source")] = csv_text(source)
+    cells[COLUMNS.index("record")] = "error"
+    cells[COLUMNS.index("status_text")] = csv_text(message)
+    return ",".join(cells) + "\n"
+
+
+def parse_rows(text: str) -> List[List[str]]:
+    return list(csv.reader(io.StringIO(text, newline="")))
+
+
+# --------------------------------------------------------------- outputs
+
+
+class CsvOutput:
+    """Rows appended to PATH.partial; renamed to PATH when the run is complete."""
+
+    def __init__(self, path: str, resume: bool):
+        self.path = path
+        self.partial = path + ".partial"
+        self.done: List[str] = []
+        start = self.partial if os.path.exists(self.partial) else path
+        if resume and os.path.exists(start):
+            self._resume_from(start)
+        else:
+            with open(self.partial, "w", newline="") as f:
+                f.write(HEADER)
+        self.file = open(self.partial, "a", newline="")
+
+    def _resume_from(self, start: str) -> None:
+        with open(start, "r", newline="") as f:
+            text = f.read()
+        if not text.startswith(HEADER):
+            raise BatchError(f"{start}:1: not a results file of edgetriangle (its header differs)")
+        # Only the last image's rows can be incomplete: drop them, it is
+        # inspected again.
+        keep, sources, offset = len(HEADER), [], len(HEADER)
+        for line in io.StringIO(text[len(HEADER):], newline=""):
+            if not line.endswith("\n"):
+                break
+            cells = next(csv.reader([line]))
+            if not sources or sources[-1] != cells[0]:
+                sources.append(cells[0])
+                keep = offset
+            offset += len(line)
+        if sources:
+            sources.pop()
+        self.done = sources
+        with open(self.partial + ".tmp", "w", newline="") as f:
+            f.write(text[:keep])
+        os.replace(self.partial + ".tmp", self.partial)
+
+    def write(self, text: str) -> None:
+        self.file.write(text)
+        self.file.flush()
+
+    def finish(self) -> None:
+        self.file.close()
+        os.replace(self.partial, self.path)
+
+    def close(self) -> None:
+        if not self.file.closed:
+            self.file.close()
+
+
+class SqliteOutput:
+    """Table `rows` (the CSV columns, typed; empty cells NULL) and table
+    `run` (recipe, model, sources); each chunk is one transaction."""
+
+    def __init__(self, path: str, resume: bool, run: dict):
+        self.path = path
+        self.partial = path + ".partial"
+        self.done: List[str] = []
+        if resume and not os.path.exists(self.partial) and os.path.exists(path):
+            import shutil
+            shutil.copyfile(path, self.partial)
+        elif not resume and os.path.exists(self.partial):
+            os.remove(self.partial)
+        try:
+            self.db = sqlite3.connect(self.partial)
+            self._open(resume, run)
+        except sqlite3.DatabaseError as error:
+            raise BatchError(f"{self.partial}: not a results database of edgetriangle ({error})") from None
+
+    def _open(self, resume: bool, run: dict) -> None:
+        tables = {r[0] for r in self.db.execute("SELECT name FROM sqlite_master WHERE type='table'")}
+        if resume and tables:
+            if not {"rows", "run"} <= tables:
+                raise BatchError(f"{self.partial}: not a results database of edgetriangle")
+            row = self.db.execute("SELECT recipe_text FROM run").fetchone()
+            if row is None or bytes(row[0]) != run["recipe_text"]:
+                raise BatchError(f"{self.partial}: written with another recipe; cannot resume")
+            self.done = [r[0] for r in self.db.execute("SELECT DISTINCT source FROM rows ORDER BY rowid")]
+            return
+        columns = ", ".join(f'"{c}" {"INTEGER" if c in INTEGER_COLUMNS else "TEXT" if c in TEXT_COLUMNS else "REAL"}'
+                            for c in COLUMNS)
+        with self.db:
+            self.db.execute("DROP TABLE IF EXISTS rows")
+            self.db.execute("DROP TABLE IF EXISTS run")
+            self.db.execute(f"CREATE TABLE rows ({columns})")
+            self.db.execute("CREATE TABLE run (recipe TEXT, recipe_text BLOB, model TEXT, sources TEXT)")
+            self.db.execute("INSERT INTO run VALUES (?, ?, ?, ?)",
+                            (run["recipe"], run["recipe_text"], run["model"], json.dumps(run["sources"])))
+
+    def write(self, text: str) -> None:
+        rows = []
+        for cells in parse_rows(text):
+            values = []
+            for name, cell in zip(COLUMNS, cells):
+                if cell == "" and name not in ("source", "record"):
+                    values.append(None)
+                elif name in INTEGER_COLUMNS:
+                    values.append(int(cell))
+                elif name in REAL_COLUMNS:
+                    values.append(float(cell))
+                else:
+                    values.append(cell)
+            rows.append(values)
+        marks = ", ".join("?" * len(COLUMNS))
+        with self.db:
+            self.db.executemany(f"INSERT INTO rows VALUES ({marks})", rows)
+
+    def finish(self) -> None:
+        self.db.close()
+        os.replace(self.partial, self.path)
+
+    def close(self) -> None:
+        self.db.close()
+
+
+# --------------------------------------------------------------- the run
+
+
+class Progress:
+    def __init__(self, total: int, shown: bool):
+        self.total, self.shown, self.start = total, shown, time.monotonic()
+
+    def update(self, done: int) -> None:
+        if not self.shown or self.total == 0:
+            return
+        width = 30
+        filled = width * done // self.total
+        rate = done / max(time.monotonic() - self.start, 1e-9)
+        sys.stderr.write(f"\r[{'#' * filled}{'.' * (width - filled)}] {done}/{self.total} images, {rate:.0f}/s")
+        sys.stderr.flush()
+
+    def finish(self) -> None:
+        if self.shown and self.total:
+            sys.stderr.write("\n")
+
+
+def _chunks(items: Sequence[str], size: int) -> List[List[str]]:
+    return [list(items[i:i + size]) for i in range(0, len(items), size)]
+
+
+def _worker_count(client) -> int:
+    return max(1, len(client.scheduler_info().get("workers", {})))
+
+
+def run_batch(client, job: Job, sources: Sequence[str], write: Callable[[str], None], *,
+              chunk: Optional[int] = None, timeout: Optional[float] = None,
+              progress: Optional[Progress] = None) -> None:
+    """Inspects the sources on the client's cluster and hands the rows of
+    each chunk to `write`, in input order."""
+    from distributed import as_completed
+
+    if not sources:
+        return
+    workers = _worker_count(client)
+    if chunk is None:
+        chunk = max(1, min(256, len(sources) // (workers * 8) or 1))
+    pieces = _chunks(sources, chunk)
+    # A chunk is (first piece index, paths); results wait in `ready` until
+    # every piece before them is written.
+    ready: Dict[int, str] = {}
+    owner = {}
+    next_write, done_images = 0, 0
+    queue = list(enumerate(pieces))
+    queue.reverse()
+    pending = as_completed()
+    in_flight = 0
+    limit = workers * 4
+
+    def submit(index: int, paths: List[str], single: bool = False) -> None:
+        nonlocal in_flight
+        future = client.submit(inspect_chunk, job, paths, timeout, pure=False,
+                               key=f"edgetriangle-{'single' if single else 'chunk'}-{index}-{os.urandom(4).hex()}")
+        owner[future.key] = (index, paths, single)
+        pending.add(future)
+        in_flight += 1
+
+    # Each piece is split into parts when it must be retried one image at a
+    # time; `parts[index]` collects them in order.
+    parts: Dict[int, List[Optional[str]]] = {}
+
+    while queue and in_flight < limit:
+        submit(*queue.pop())
+    for future in pending:
+        in_flight -= 1
+        index, paths, single = owner.pop(future.key)
+        text: Optional[str] = None
+        retry: List[str] = []
+        if future.status == "finished":
+            result = future.result()
+            text = result["text"]
+            if result["hung"] is not None:
+                hung = result["hung"]
+                position = paths.index(hung)
+                text += error_row(hung, f"timed out: still inspecting after {timeout:g} s")
+                retry = paths[position + 1:]
+                # Its worker is stuck in the hung call: end it, the nanny
+                # starts a fresh one.
+                try:
+                    client.run(_exit_worker, result["pid"], wait=False)
+                except Exception:
+                    pass
+        else:
+            error = future.exception()
+            if len(paths) == 1:
+                text = error_row(paths[0], _lost_text(error))
+            else:
+                # Find the image at fault: every image of the chunk alone.
+                parts[index] = [None] * len(paths)
+                for k, path in enumerate(paths):
+                    _submit_part(submit, owner, index, k, path)
+                text = None
+        future.release()
+        if single and isinstance(index, tuple):
+            piece, k = index
+            parts[piece][k] = text if text is not None else ""
+            if all(p is not None for p in parts[piece]):
+                ready[piece] = "".join(parts.pop(piece))
+        elif text is not None and not retry:
+            ready[index] = text
+        elif text is not None:
+            parts[index] = [text] + [None] * len(retry)
+            for k, path in enumerate(retry):
+                _submit_part(submit, owner, index, k + 1, path)
+        while next_write in ready:
+            piece_text = ready.pop(next_write)
+            write(piece_text)
+            done_images += len(pieces[next_write])
+            next_write += 1
+            if progress:
+                progress.update(done_images)
+        while queue and in_flight < limit:
+            submit(*queue.pop())
+
+
+def _submit_part(submit, owner, piece: int, k: int, path: str) -> None:
+    submit((piece, k), [path], single=True)
+
+
+def _lost_text(error: BaseException) -> str:
+    name = type(error).__name__
+    if name == "KilledWorker":
+        return "the worker was lost while inspecting this image (it crashed or was ended)"
+    message = str(error).splitlines()[0] if str(error) else ""
+    return f"inspection failed: {name}{': ' + message if message else ''}"
+
+
+def _local_client(workers: Optional[int]):
+    import dask
+    from distributed import Client, LocalCluster
+
+    n = workers or os.cpu_count() or 1
+    # A task on a worker that died twice is reported, not retried forever:
+    # the image at fault then gets its error row.
+    dask.config.set({"distributed.scheduler.allowed-failures": 1,
+                     "distributed.worker.daemon": False})
+    cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
+                           dashboard_address=None, silence_logs=40)
+    return Client(cluster), cluster
+
+
+def inspect_many(paths: Iterable[str], recipe, model, client=None, *, workers: Optional[int] = None,
+                 chunk: Optional[int] = None, timeout: Optional[float] = None):
+    """Inspects image files on a Dask cluster (a LocalCluster of `workers`
+    processes when no client is given) and returns the rows as a pandas
+    DataFrame, with the columns of ``edgetriangle inspect --format csv``.
+    recipe: a recipe file path or a RecipeTriangle; model: an image path or an Image."""
+    import pandas as pd
+
+    job = make_job(recipe, model)
+    sources = [os.fspath(p) for p in paths]
+    texts: List[str] = []
+    cluster = None
+    if client is None:
+        client, cluster = _local_client(workers)
+    try:
+        run_batch(client, job, sources, texts.append, chunk=chunk, timeout=timeout)
+    finally:
+        if cluster is not None:
+            client.close()
+            cluster.close()
+    return read_rows_text(HEADER + "".join(texts))
+
+
+def read_rows_text(text: str):
+    import pandas as pd
+
+    dtypes = {c: "Int64" for c in INTEGER_COLUMNS}
+    dtypes.update({c: "float64" for c in REAL_COLUMNS})
+    dtypes.update({c: "string" for c in TEXT_COLUMNS})
+    na = {c: [""] for c in COLUMNS}
+    return pd.read_csv(io.StringIO(text), dtype=dtypes, keep_default_na=False, na_values=na)
+
+
+# --------------------------------------------------------------- command
+
+
+def _parser() -> argparse.ArgumentParser:
+    p = argparse.ArgumentParser(prog="python3 -m edgetriangle.batch",
+                                description="Inspect image files on a Dask cluster; rows as edgetriangle inspect "
+                                            "--format csv prints them.")
+    p.add_argument("--recipe", required=True, help="recipe file")
+    p.add_argument("--model", required=True, help="model image")
+    p.add_argument("--scheduler", help="address of a running Dask scheduler (default: a local cluster)")
+    p.add_argument("--workers", type=int, help="worker processes of the local cluster (default: all cores)")
+    p.add_argument("--out", required=True, help="results.csv, or an SQLite database (.sqlite, .sqlite3, .db)")
+    p.add_argument("--resume", action="store_true", help="keep the rows already written and inspect the rest")
+    p.add_argument("--chunk", type=int, help="images per task (default: about 8 tasks per worker, at most 256)")
+    p.add_argument("--timeout", type=float, default=60.0,
+                   help="seconds one image may take before it gets an error row (default 60; 0: no limit)")
+    p.add_argument("--progress", choices=("auto", "on", "off"), default="auto", help="progress bar on stderr")
+    p.add_argument("sources", nargs="+", help="images or folders of images")
+    return p
+
+
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    args = _parser().parse_args(argv)
+    if args.workers is not None and not 1 <= args.workers <= 1024:
+        print(f"edgetriangle.batch: --workers {args.workers}: give 1 to 1024", file=sys.stderr)
+        return 2
+    if args.chunk is not None and not 1 <= args.chunk <= 100000:
+        print(f"edgetriangle.batch: --chunk {args.chunk}: give 1 to 100000", file=sys.stderr)
+        return 2
+    if args.timeout < 0:
+        print("edgetriangle.batch: --timeout: give 0 (no limit) or more seconds", file=sys.stderr)
+        return 2
+    output = None
+    client = cluster = None
+    try:
+        job = make_job(args.recipe, args.model)
+        for source in args.sources:
+            if not os.path.exists(source):
+                raise BatchError(f"{source}: no such file or folder")
+        sources = expand_sources(args.sources)
+        folder = os.path.dirname(os.path.abspath(args.out))
+        if os.path.isdir(args.out) or not os.path.isdir(folder):
+            raise BatchError(f"{args.out}: cannot write the results: "
+                             f"{'is a folder' if os.path.isdir(args.out) else 'no folder ' + folder}")
+        if args.out.lower().endswith(SQLITE_EXTENSIONS):
+            run = {"recipe": args.recipe, "recipe_text": job.recipe_text, "model": args.model, "sources": sources}
+            output = SqliteOutput(args.out, args.resume, run)
+        else:
+            output = CsvOutput(args.out, args.resume)
+        done = set(output.done)
+        todo = [s for s in sources if s not in done]
+        if args.scheduler:
+            from distributed import Client
+            client = Client(args.scheduler, timeout="20s")
+        else:
+            client, cluster = _local_client(args.workers)
+        shown = args.progress == "on" or (args.progress == "auto" and sys.stderr.isatty())
+        progress = Progress(len(todo), shown)
+        outcome = Outcome()
+
+        def write(text: str) -> None:
+            output.write(text)
+            outcome.add(text)
+
+        run_batch(client, job, todo, write, chunk=args.chunk,
+                  timeout=args.timeout or None, progress=progress)
+        progress.finish()
+        output.finish()
+        output = None
+    except BatchError as error:
+        print(f"edgetriangle.batch: {error}", file=sys.stderr)
+        return 2
+    except OSError as error:
+        print(f"edgetriangle.batch: {error.filename or args.out}: {error.strerror}", file=sys.stderr)
+        return 2
+    finally:
+        if output is not None:
+            output.close()
+        if client is not None:
+            client.close()
+        if cluster is not None:
+            cluster.close()
+    # As the command: 2 when an image could not be inspected, 1 when a
+    # record failed.
+    return 2 if outcome.errors else 1 if outcome.failures else 0
+
+
+class Outcome:
+    def __init__(self):
+        self.errors = self.failures = 0
+        self._record = COLUMNS.index("record")
+        self._status = COLUMNS.index("status")
+
+    def add(self, text: str) -> None:
+        for cells in parse_rows(text):
+            if cells[self._record] == "error":
+                self.errors += 1
+            elif cells[self._record] != "overlay" and cells[self._status] != "1":
+                self.failures += 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
