@@ -189,9 +189,11 @@ class CsvOutput:
         self.path = path
         self.partial = path + ".partial"
         self.done: List[str] = []
+        self.resumed = False
         start = self.partial if os.path.exists(self.partial) else path
         if resume and os.path.exists(start):
             self._resume_from(start)
+            self.resumed = True
         else:
             with open(self.partial, "w", newline="") as f:
                 f.write(HEADER)
@@ -232,6 +234,12 @@ class CsvOutput:
         if not self.file.closed:
             self.file.close()
 
+    def discard(self) -> None:
+        """Closes; a file this run began is removed, a resumed one stays."""
+        self.close()
+        if not self.resumed:
+            os.remove(self.partial)
+
 
 class SqliteOutput:
     """Table `rows` (the CSV columns, typed; empty cells NULL) and table
@@ -241,16 +249,26 @@ class SqliteOutput:
         self.path = path
         self.partial = path + ".partial"
         self.done: List[str] = []
+        self.resumed = False
+        copied = False
         if resume and not os.path.exists(self.partial) and os.path.exists(path):
             import shutil
             shutil.copyfile(path, self.partial)
+            copied = True
         elif not resume and os.path.exists(self.partial):
             os.remove(self.partial)
+        self.db = None
         try:
             self.db = sqlite3.connect(self.partial)
             self._open(resume, run)
-        except sqlite3.DatabaseError as error:
-            raise BatchError(f"{self.partial}: not a results database of edgetriangle ({error})") from None
+        except (sqlite3.DatabaseError, BatchError) as error:
+            if self.db is not None:
+                self.db.close()
+            if copied:
+                os.remove(self.partial)
+            if isinstance(error, BatchError):
+                raise
+            raise BatchError(f"{path}: not a results database of edgetriangle ({error})") from None
 
     def _open(self, resume: bool, run: dict) -> None:
         tables = {r[0] for r in self.db.execute("SELECT name FROM sqlite_master WHERE type='table'")}
@@ -261,6 +279,7 @@ class SqliteOutput:
             if row is None or bytes(row[0]) != run["recipe_text"]:
                 raise BatchError(f"{self.partial}: written with another recipe; cannot resume")
             self.done = [r[0] for r in self.db.execute("SELECT DISTINCT source FROM rows ORDER BY rowid")]
+            self.resumed = True
             return
         columns = ", ".join(f'"{c}" {"INTEGER" if c in INTEGER_COLUMNS else "TEXT" if c in TEXT_COLUMNS else "REAL"}'
                             for c in COLUMNS)
@@ -296,6 +315,11 @@ class SqliteOutput:
 
     def close(self) -> None:
         self.db.close()
+
+    def discard(self) -> None:
+        self.close()
+        if not self.resumed:
+            os.remove(self.partial)
 
 
 # --------------------------------------------------------------- the run
@@ -439,7 +463,7 @@ def _local_client(workers: Optional[int]):
     dask.config.set({"distributed.scheduler.allowed-failures": 1,
                      "distributed.worker.daemon": False})
     cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
-                           dashboard_address=None, silence_logs=40)
+                           host="127.0.0.1", dashboard_address="127.0.0.1:0", silence_logs=40)
     return Client(cluster), cluster
 
 
@@ -510,11 +534,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         return 2
     output = None
     client = cluster = None
+    outcome = Outcome()
     try:
         job = make_job(args.recipe, args.model)
-        for source in args.sources:
-            if not os.path.exists(source):
-                raise BatchError(f"{source}: no such file or folder")
         sources = expand_sources(args.sources)
         folder = os.path.dirname(os.path.abspath(args.out))
         if os.path.isdir(args.out) or not os.path.isdir(folder):
@@ -527,6 +549,10 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             output = CsvOutput(args.out, args.resume)
         done = set(output.done)
         todo = [s for s in sources if s not in done]
+        for source in args.sources:
+            if source not in done and not os.path.exists(source):
+                output.discard()
+                raise BatchError(f"{source}: no such file or folder")
         if args.scheduler:
             from distributed import Client
             client = Client(args.scheduler, timeout="20s")
@@ -534,8 +560,6 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             client, cluster = _local_client(args.workers)
         shown = args.progress == "on" or (args.progress == "auto" and sys.stderr.isatty())
         progress = Progress(len(todo), shown)
-        outcome = Outcome()
-
         def write(text: str) -> None:
             output.write(text)
             outcome.add(text)
@@ -560,6 +584,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             cluster.close()
     # As the command: 2 when an image could not be inspected, 1 when a
     # record failed.
+    if outcome.errors:
+        print(f"edgetriangle.batch: {outcome.errors} image(s) could not be inspected: see the error rows "
+              f"in {args.out}", file=sys.stderr)
     return 2 if outcome.errors else 1 if outcome.failures else 0
 
 
