@@ -289,7 +289,12 @@ def _cell(value) -> str:
 # --------------------------------------------------------------- plots
 
 
-def _svg(figure) -> str:
+def _svg(figure, salt: str) -> str:
+    import matplotlib
+
+    # Ids inside the SVG come from this salt: one per figure keeps them
+    # unique in the page and the output the same from run to run.
+    matplotlib.rcParams["svg.hashsalt"] = salt
     buffer = io.StringIO()
     figure.savefig(buffer, format="svg", metadata={"Date": None})
     text = buffer.getvalue()
@@ -301,12 +306,11 @@ def _svg(figure) -> str:
     return text
 
 
-def plots(m: Measurement, limit: Optional[Limit]) -> Tuple[str, str]:
+def plots(m: Measurement, limit: Optional[Limit], number: int) -> Tuple[str, str]:
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    matplotlib.rcParams["svg.hashsalt"] = "edgetriangle"
     lines = []
     if limit is not None:
         lines = [(limit.lower, "LSL"), (limit.upper, "USL")]
@@ -334,7 +338,7 @@ def plots(m: Measurement, limit: Optional[Limit]) -> Tuple[str, str]:
     if lines:
         ax.legend(fontsize=7)
     run.tight_layout()
-    svgs = (_svg(hist), _svg(run))
+    svgs = (_svg(hist, f"{number}-histogram"), _svg(run, f"{number}-run"))
     plt.close(hist)
     plt.close(run)
     return svgs
@@ -418,7 +422,7 @@ def report(results: str, limits_path: Optional[str], gauge: bool, out: str, summ
         if not limits:
             raise ReportError("--gauge needs --limits with a reference value per measurement")
     summaries = [summarise(m, limits.get(m.name), gauge) for m in found]
-    figures = [plots(m, limits.get(m.name)) for m in found]
+    figures = [plots(m, limits.get(m.name), i) for i, m in enumerate(found)]
     images = len({r.source for r in rows})
     title = ("Gauge study: " if gauge else "Capability: ") + os.path.basename(results)
     text = render_html(title, summaries, figures, images, errors, gauge)

@@ -94,8 +94,11 @@ def test_html_stands_alone_with_inline_svg_plots(results, tmp_path):
     assert run_report(results, "--limits", tmp_path / "limits.txt", "-o", out).returncode == 0
     page = out.read_text()
     assert page.count("<svg") == 4  # histogram and run chart of both measurements
-    for outside in ('href="http', "src=", "<link", "<script", "url("):
+    for outside in ('href="http', "src=", "<link", "<script", "url(http"):
         assert outside not in page
+    # Clip paths are referenced by id across the page: one definition each.
+    clips = [part.split('"', 1)[0] for part in page.split('<clipPath id="')[1:]]
+    assert clips and len(clips) == len(set(clips))
     assert "6 images, 1 could not be inspected: cannot read the image: no such file (1)" in page
 
 
