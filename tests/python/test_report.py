@@ -99,7 +99,7 @@ def test_html_stands_alone_with_inline_svg_plots(results, tmp_path):
     # Clip paths are referenced by id across the page: one definition each.
     clips = [part.split('"', 1)[0] for part in page.split('<clipPath id="')[1:]]
     assert clips and len(clips) == len(set(clips))
-    assert "6 images, 1 could not be inspected: cannot read the image: no such file (1)" in page
+    assert "7 images, 1 could not be inspected: cannot read the image: no such file (1)" in page
 
 
 def test_sqlite_results_give_the_same_summary(results, tmp_path):
