@@ -1,5 +1,9 @@
 include(CMakePackageConfigHelpers)
 
+# The public headers are C++20: a host building against the installed
+# target gets that standard too.
+target_compile_features(edgetriangle PUBLIC cxx_std_20)
+
 # Components: runtime (the shared library), dev (headers, the unversioned
 # link, CMake and pkg-config files), tools (the command), python.
 install(TARGETS edgetriangle EXPORT EdgeTriangleTargets
