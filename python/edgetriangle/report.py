@@ -236,6 +236,7 @@ class Summary:
     max: Optional[float]
     lower: Optional[float] = None
     upper: Optional[float] = None
+    beyond: Optional[int] = None  # measured values outside the limits
     cp: Optional[float] = None
     cpk: Optional[float] = None
     pp: Optional[float] = None
@@ -259,6 +260,7 @@ def summarise(m: Measurement, limit: Optional[Limit], gauge: bool) -> Summary:
         return out
     lo, hi = limit.lower, limit.upper
     out.lower, out.upper = lo, hi
+    out.beyond = sum(1 for x in v if x < lo or x > hi)
     sw = within_sd(v)
     out.cp = _ratio(hi - lo, None if sw is None else 6 * sw)
     out.cpk = _ratio(min(hi - mu, mu - lo), None if sw is None else 3 * sw)
@@ -275,7 +277,7 @@ def summarise(m: Measurement, limit: Optional[Limit], gauge: bool) -> Summary:
 
 
 SUMMARY_FIELDS = ("name", "n", "ok", "failed", "failures", "mean", "sd", "min", "max", "lower", "upper",
-                  "cp", "cpk", "pp", "ppk", "reference", "bias", "repeatability", "cg", "cgk")
+                  "beyond", "cp", "cpk", "pp", "ppk", "reference", "bias", "repeatability", "cg", "cgk")
 
 
 def _cell(value) -> str:
@@ -372,9 +374,9 @@ def summary_csv(summaries: Sequence[Summary]) -> str:
 def render_html(title: str, summaries: Sequence[Summary], figures: Sequence[Tuple[str, str]],
                 images: int, errors: Dict[str, int], gauge: bool) -> str:
     e = html.escape
-    shown = ["name", "n", "failed", "mean", "sd", "min", "max", "lower", "upper"]
+    shown = ["name", "n", "failed", "mean", "sd", "min", "max", "lower", "upper", "beyond"]
     shown += ["bias", "repeatability", "cg", "cgk"] if gauge else ["cp", "cpk", "pp", "ppk"]
-    heads = {"repeatability": "6 s", "lower": "LSL", "upper": "USL"}
+    heads = {"repeatability": "6 s", "lower": "LSL", "upper": "USL", "beyond": "outside"}
     parts = [
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">",
         f"<title>{e(title)}</title>",
