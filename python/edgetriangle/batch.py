@@ -136,20 +136,39 @@ def inspect_chunk(job: Job, paths: Sequence[str], timeout: Optional[float]) -> d
     """Runs on a worker: the CSV rows of the paths, in order. Stops at an
     image that takes longer than `timeout` seconds and reports it as hung."""
     inspector, pool = _engine(job)
+    started = time.perf_counter()
     if timeout is None:
-        return {"text": inspector.rows(list(paths)), "hung": None}
-    parts = []
-    for path in paths:
-        running = pool.submit(inspector.rows, [path])
+        return {"text": inspector.rows(list(paths)), "hung": None, "seconds": time.perf_counter() - started}
+    parts: List[str] = []
+    # (image index, when it began): one tuple, replaced whole, so a reader
+    # never sees the index of one image with the start of another.
+    current = [(0, time.monotonic())]
+    stop = []
+
+    def work() -> None:
+        for i, path in enumerate(paths):
+            if stop:
+                return
+            current[0] = (i, time.monotonic())
+            parts.append(inspector.rows([path]))
+
+    running = pool.submit(work)
+    poll = min(0.5, timeout / 4)
+    while True:
         try:
-            parts.append(running.result(timeout=timeout))
+            running.result(timeout=poll)
+            return {"text": "".join(parts), "hung": None, "seconds": time.perf_counter() - started}
         except concurrent.futures.TimeoutError:
+            index, since = current[0]
+            if time.monotonic() - since <= timeout:
+                continue
             # The engine stays busy with the hung call; the next task builds
             # another, and the caller ends this process once it has the rows.
+            stop.append(True)
             _engines.pop(job.key, None)
             pool.shutdown(wait=False)
-            return {"text": "".join(parts), "hung": path, "pid": os.getpid()}
-    return {"text": "".join(parts), "hung": None}
+            return {"text": "".join(parts[:index]), "hung": paths[index], "pid": os.getpid(),
+                    "seconds": time.perf_counter() - started}
 
 
 def _exit_worker(pid: int) -> None:
@@ -453,15 +472,19 @@ def _lost_text(error: BaseException) -> str:
     return f"inspection failed: {name}{': ' + message if message else ''}"
 
 
+# A task on a worker that died twice is reported, not retried forever: the
+# image at fault then gets its error row. The statistical profiler samples
+# every worker thread 100 times a second, holding the GIL: off.
+LOCAL_CLUSTER_CONFIG = {"distributed.scheduler.allowed-failures": 1,
+                        "distributed.worker.profile.enabled": False}
+
+
 def _local_client(workers: Optional[int]):
     import dask
     from distributed import Client, LocalCluster
 
     n = workers or os.cpu_count() or 1
-    # A task on a worker that died twice is reported, not retried forever:
-    # the image at fault then gets its error row.
-    dask.config.set({"distributed.scheduler.allowed-failures": 1,
-                     "distributed.worker.daemon": False})
+    dask.config.set(LOCAL_CLUSTER_CONFIG)
     cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
                            host="127.0.0.1", dashboard_address="127.0.0.1:0", silence_logs=40)
     return Client(cluster), cluster
