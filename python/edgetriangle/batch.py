@@ -474,9 +474,14 @@ def _lost_text(error: BaseException) -> str:
 
 # A task on a worker that died twice is reported, not retried forever: the
 # image at fault then gets its error row. The statistical profiler samples
-# every worker thread 100 times a second, holding the GIL: off.
+# every worker thread 100 times a second, holding the GIL: off. And no
+# MALLOC_TRIM_THRESHOLD_ for the workers: set, it fixes glibc's mmap
+# threshold at 128 KiB, so every image buffer is mapped and faulted in
+# afresh, which costs the engine a third of its speed.
 LOCAL_CLUSTER_CONFIG = {"distributed.scheduler.allowed-failures": 1,
-                        "distributed.worker.profile.enabled": False}
+                        "distributed.worker.profile.enabled": False,
+                        "distributed.nanny.pre-spawn-environ": {
+                            "OMP_NUM_THREADS": 1, "MKL_NUM_THREADS": 1, "OPENBLAS_NUM_THREADS": 1}}
 
 
 def _local_client(workers: Optional[int]):
