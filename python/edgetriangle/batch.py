@@ -366,6 +366,18 @@ def _chunks(items: Sequence[str], size: int) -> List[List[str]]:
     return [list(items[i:i + size]) for i in range(0, len(items), size)]
 
 
+def _guided_chunks(items: Sequence[str], workers: int) -> List[List[str]]:
+    """Chunks of a quarter of each worker's share of what is left, from 256
+    images down to 4: few tasks while there is much to do, and a short
+    tail when the last ones finish."""
+    pieces, at = [], 0
+    while at < len(items):
+        size = max(4, min(256, (len(items) - at) // (workers * 4)))
+        pieces.append(list(items[at:at + size]))
+        at += size
+    return pieces
+
+
 def _worker_count(client) -> int:
     return max(1, len(client.scheduler_info().get("workers", {})))
 
@@ -380,9 +392,7 @@ def run_batch(client, job: Job, sources: Sequence[str], write: Callable[[str], N
     if not sources:
         return
     workers = _worker_count(client)
-    if chunk is None:
-        chunk = max(1, min(256, len(sources) // (workers * 8) or 1))
-    pieces = _chunks(sources, chunk)
+    pieces = _chunks(sources, chunk) if chunk else _guided_chunks(sources, workers)
     # A chunk is (first piece index, paths); results wait in `ready` until
     # every piece before them is written.
     ready: Dict[int, str] = {}
@@ -541,7 +551,7 @@ def _parser() -> argparse.ArgumentParser:
     p.add_argument("--workers", type=int, help="worker processes of the local cluster (default: all cores)")
     p.add_argument("--out", required=True, help="results.csv, or an SQLite database (.sqlite, .sqlite3, .db)")
     p.add_argument("--resume", action="store_true", help="keep the rows already written and inspect the rest")
-    p.add_argument("--chunk", type=int, help="images per task (default: about 8 tasks per worker, at most 256)")
+    p.add_argument("--chunk", type=int, help="images per task (default: a quarter of each worker's share of what is left, 4 to 256)")
     p.add_argument("--timeout", type=float, default=60.0,
                    help="seconds one image may take before it gets an error row (default 60; 0: no limit)")
     p.add_argument("--progress", choices=("auto", "on", "off"), default="auto", help="progress bar on stderr")
