@@ -499,9 +499,11 @@ def _local_client(workers: Optional[int]):
     from distributed import Client, LocalCluster
 
     n = workers or os.cpu_count() or 1
-    dask.config.set(LOCAL_CLUSTER_CONFIG)
-    cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
-                           host="127.0.0.1", dashboard_address="127.0.0.1:0", silence_logs=40)
+    # The scheduler and the nannies read the settings when they start; the
+    # caller's own configuration stays as it was.
+    with dask.config.set(LOCAL_CLUSTER_CONFIG):
+        cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
+                               host="127.0.0.1", dashboard_address="127.0.0.1:0", silence_logs=40)
     return Client(cluster), cluster
 
 

@@ -108,6 +108,7 @@ def test_a_worker_killed_mid_run_loses_no_image(sample, tmp_path, cluster):
     while time.monotonic() < deadline and (not partial.exists() or partial.stat().st_size < 4000):
         time.sleep(0.01)
     victim = next(iter(client.run(os.getpid).values()))
+    assert running.poll() is None and not out.exists()  # mid-run
     os.kill(victim, signal.SIGKILL)
     _, err = running.communicate(timeout=120)
     assert running.returncode == 0, err
