@@ -167,7 +167,7 @@ def inspect_chunk(job: Job, paths: Sequence[str], timeout: Optional[float]) -> d
             stop.append(True)
             _engines.pop(job.key, None)
             pool.shutdown(wait=False)
-            return {"text": "".join(parts[:index]), "hung": paths[index], "pid": os.getpid(),
+            return {"text": "".join(parts[:index]), "hung": paths[index], "at": index, "pid": os.getpid(),
                     "seconds": time.perf_counter() - started}
 
 
@@ -427,8 +427,7 @@ def run_batch(client, job: Job, sources: Sequence[str], write: Callable[[str], N
             result = future.result()
             text = result["text"]
             if result["hung"] is not None:
-                hung = result["hung"]
-                position = paths.index(hung)
+                hung, position = result["hung"], result["at"]
                 text += error_row(hung, f"timed out: still inspecting after {timeout:g} s")
                 retry = paths[position + 1:]
                 # Its worker is stuck in the hung call: end it, the nanny
@@ -438,7 +437,10 @@ def run_batch(client, job: Job, sources: Sequence[str], write: Callable[[str], N
                 except Exception:
                     pass
         else:
-            error = future.exception()
+            try:
+                error = future.exception()
+            except BaseException as lost:  # cancelled by the scheduler
+                error = lost
             if len(paths) == 1:
                 text = error_row(paths[0], _lost_text(error))
             else:
