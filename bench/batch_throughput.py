@@ -7,7 +7,8 @@ images in the same run.
 
 SAMPLE_DIR holds render_sample's output. Distinct variants are rendered once
 (examples/render_variants.py) and linked under more names up to --images.
-Each figure is the best of --repeat runs. The batch runs on a started
+Each figure is the best of --repeat runs, the command's and the batch's
+taken in turn. The batch runs on a started
 cluster whose workers have inspected a few images already (the steady
 state); the command's figure includes its process start and model load.
 """
@@ -28,7 +29,7 @@ def images(sample: str, work: str, count: int, distinct: int):
     parts = os.path.join(work, "variants")
     if not os.path.exists(os.path.join(parts, f"part{distinct - 1:04d}.png")):
         render_variants.main(["render_variants", sample, parts, str(distinct)])
-    linked = os.path.join(work, "images")
+    linked = os.path.join(work, f"images-{count}")
     os.makedirs(linked, exist_ok=True)
     paths = []
     for i in range(count):
@@ -39,39 +40,39 @@ def images(sample: str, work: str, count: int, distinct: int):
     return paths
 
 
-def time_command(tool, sample, paths, jobs, repeat):
-    best = float("inf")
-    listing = os.path.join(os.path.dirname(paths[0]))
-    for _ in range(repeat):
-        start = time.perf_counter()
-        subprocess.run([tool, "inspect", "--recipe", os.path.join(sample, "part.recipe"), "--model",
-                        os.path.join(sample, "model.png"), "--jobs", str(jobs), "--format", "csv",
-                        "--source", listing], stdout=subprocess.DEVNULL, check=False)
-        best = min(best, time.perf_counter() - start)
-    return best
+def run_command(tool, sample, folder, jobs):
+    start = time.perf_counter()
+    subprocess.run([tool, "inspect", "--recipe", os.path.join(sample, "part.recipe"), "--model",
+                    os.path.join(sample, "model.png"), "--jobs", str(jobs), "--format", "csv",
+                    "--source", folder], stdout=subprocess.DEVNULL, check=False)
+    return time.perf_counter() - start
 
 
-def time_batch(sample, paths, workers, repeat, out):
+def time_both(tool, sample, paths, workers, repeat, out):
+    """Best times of the command and of the batch, run in turn so that both
+    meet the same load on a shared machine."""
     import dask
     from distributed import Client, LocalCluster
 
     from edgetriangle import batch
 
-    dask.config.set(batch.LOCAL_CLUSTER_CONFIG)
     job = batch.make_job(os.path.join(sample, "part.recipe"), os.path.join(sample, "model.png"))
-    with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
-                      dashboard_address="127.0.0.1:0", silence_logs=40) as cluster, Client(cluster) as client:
+    with dask.config.set(batch.LOCAL_CLUSTER_CONFIG):
+        cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
+                               dashboard_address="127.0.0.1:0", silence_logs=40)
+    with cluster, Client(cluster) as client:
         client.wait_for_workers(workers)
         # Every worker builds its engine before the clock starts.
         batch.run_batch(client, job, paths[: workers * 2], lambda text: None, chunk=1)
-        best = float("inf")
+        command = distributed = float("inf")
         for _ in range(repeat):
+            command = min(command, run_command(tool, sample, os.path.dirname(paths[0]), workers))
             with open(out, "w") as f:
                 f.write(batch.HEADER)
                 start = time.perf_counter()
                 batch.run_batch(client, job, paths, f.write, timeout=60)
-                best = min(best, time.perf_counter() - start)
-    return best
+                distributed = min(distributed, time.perf_counter() - start)
+    return command, distributed
 
 
 def main() -> int:
@@ -92,9 +93,9 @@ def main() -> int:
     print("| processes | command images/s | batch images/s | batch / command | batch scaling vs ideal |")
     print("|---|---|---|---|---|")
     for n in counts:
-        command = len(paths) / time_command(args.tool, args.sample, paths, n, args.repeat)
-        distributed = len(paths) / time_batch(args.sample, paths, n, args.repeat,
-                                              os.path.join(args.work, "results.csv"))
+        command, distributed = time_both(args.tool, args.sample, paths, n, args.repeat,
+                                         os.path.join(args.work, "results.csv"))
+        command, distributed = len(paths) / command, len(paths) / distributed
         one = one or distributed
         print(f"| {n} | {command:.0f} | {distributed:.0f} | {distributed / command:.0%} | "
               f"{distributed / (one * n):.0%} |", flush=True)

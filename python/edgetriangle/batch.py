@@ -367,12 +367,14 @@ def _chunks(items: Sequence[str], size: int) -> List[List[str]]:
 
 
 def _guided_chunks(items: Sequence[str], workers: int) -> List[List[str]]:
-    """Chunks of a quarter of each worker's share of what is left, from 256
-    images down to 4: few tasks while there is much to do, and a short
-    tail when the last ones finish."""
+    """Chunks of half of each worker's share of what is left, from 256
+    images down to 16: few tasks while there is much to do, and a short
+    tail when the last ones finish. (Smaller tasks cost more in the
+    scheduler than they save at the end: 4 as the smallest gave a quarter
+    less throughput on 15 workers.)"""
     pieces, at = [], 0
     while at < len(items):
-        size = max(4, min(256, (len(items) - at) // (workers * 4)))
+        size = max(16, min(256, (len(items) - at) // (workers * 2)))
         pieces.append(list(items[at:at + size]))
         at += size
     return pieces
@@ -555,7 +557,7 @@ def _parser() -> argparse.ArgumentParser:
     p.add_argument("--workers", type=int, help="worker processes of the local cluster (default: all cores)")
     p.add_argument("--out", required=True, help="results.csv, or an SQLite database (.sqlite, .sqlite3, .db)")
     p.add_argument("--resume", action="store_true", help="keep the rows already written and inspect the rest")
-    p.add_argument("--chunk", type=int, help="images per task (default: a quarter of each worker's share of what is left, 4 to 256)")
+    p.add_argument("--chunk", type=int, help="images per task (default: half of each worker's share of what is left, 16 to 256)")
     p.add_argument("--timeout", type=float, default=60.0,
                    help="seconds one image may take before it gets an error row (default 60; 0: no limit)")
     p.add_argument("--progress", choices=("auto", "on", "off"), default="auto", help="progress bar on stderr")
