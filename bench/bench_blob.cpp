@@ -63,9 +63,10 @@ void BM_BlobAnalysis(benchmark::State& state)
 }
 
 #if EDGETRIANGLE_HAVE_OPENCV
-// Peer: labelling with statistics, no pixel lists.
+// Peer: labelling with statistics, no pixel lists, single-threaded.
 void BM_OpenCvConnectedComponents(benchmark::State& state)
 {
+    cv::setNumThreads(1);
     const int n = static_cast<int>(state.range(0));
     auto source = MakePattern(n, static_cast<Pattern>(state.range(1)));
     for (int i = 0; i < n; ++i) {  // same frame treatment as the analysis

@@ -465,3 +465,44 @@ TEST_F(EngineObject, AllocationFailureGivesTheCodeOfTheStageItHit)
         ++row;
     }
 }
+
+TEST_F(EngineObject, AllocationFailureWhileTheModelCacheIsRebuiltLeavesNothingStale)
+{
+    CQelImageData scene = BarScene();
+    CQelImageData first = Cut(scene, 30, 20, 40, 24);
+    CQelImageData second = Cut(scene, 60, 40, 48, 32);
+    CRecipeTriangle recipe;
+    CRecipeModel pyramid;
+    pyramid.m_TypeMethod = 1;
+    pyramid.m_LevelFirst = 2;
+    recipe.AddRecipeModel(pyramid);
+    recipe.AddRecipeModel(CRecipeModel());
+    recipe.AddRecipeMarker(BarMarker());
+    recipe.AddRecipeFormula(Formula("centre"));
+    auto models = [](CEdgeTriangle& e) {
+        std::vector<double> numbers;
+        for (const CResultModel& m : e.GetResultTriangle()->m_ResultModel)
+            numbers.insert(numbers.end(), {double(m.m_Status), m.m_Score, m.m_CenterX, m.m_CenterY,
+                                           double(m.m_Left), double(m.m_Top)});
+        return numbers;
+    };
+    CEdgeTriangle fresh;
+    ASSERT_EQ(fresh.ProcessModel(&second, &scene, recipe.m_RecipeModel), 1);
+    const std::vector<double> expected = models(fresh);
+    for (long k = 0; k < 1000000; ++k) {
+        CEdgeTriangle engine;
+        ASSERT_EQ(engine.ProcessModel(&first, &scene, recipe.m_RecipeModel), 1);
+        g_allocationFailed = false;
+        g_allocationsLeft = k;
+        const int code = engine.ProcessModel(&second, &scene, recipe.m_RecipeModel);
+        g_allocationsLeft = -1;
+        if (!g_allocationFailed) {
+            EXPECT_EQ(code, 1);
+            EXPECT_EQ(models(engine), expected);
+            break;
+        }
+        EXPECT_TRUE(code == 1 || code == -9) << "allocation " << k << " code " << code;
+        ASSERT_EQ(engine.ProcessModel(&second, &scene, recipe.m_RecipeModel), 1) << "allocation " << k;
+        EXPECT_EQ(models(engine), expected) << "allocation " << k;
+    }
+}

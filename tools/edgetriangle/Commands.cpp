@@ -32,6 +32,8 @@ bool IsImageName(const fs::path& path)
     return ext == ".png" || ext == ".pgm" || ext == ".ppm" || ext == ".pnm" || ext == ".bmp";
 }
 
+}  // namespace
+
 bool ExpandSources(const std::vector<std::string>& given, std::vector<std::string>& sources)
 {
     for (const std::string& entry : given) {
@@ -58,6 +60,8 @@ bool ExpandSources(const std::vector<std::string>& given, std::vector<std::strin
     }
     return true;
 }
+
+namespace {
 
 bool IsOverlayName(const std::string& path)
 {
@@ -217,7 +221,7 @@ int RunRecipes(const std::string& list)
     CRecipeManager manager;
     if (!manager.ReadRecipeInfo(list)) {
         std::cerr << "edgetriangle: " << list << ": cannot read the recipe list: "
-                  << ReadProblem(list, "a count above 100000, or out of memory") << "\n";
+                  << ReadProblem(list, "a count above 100000, more than 1000000 models, markers and formulas over all its recipes, or out of memory") << "\n";
         return 2;
     }
     const std::string folder = recipe::RecipeFolder();

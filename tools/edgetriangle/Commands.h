@@ -20,4 +20,8 @@ int RunInspect(const InspectOptions& options);
 int RunCheck(const std::string& recipe, const std::string& formulation);
 int RunRecipes(const std::string& list);
 
+// Folders replaced by their images in name order; false, with the reason
+// on stderr, for a folder that cannot be listed or holds no image.
+bool ExpandSources(const std::vector<std::string>& given, std::vector<std::string>& sources);
+
 }  // namespace edgetriangle::tool

@@ -30,10 +30,7 @@ struct Line {
     std::string value;
 };
 
-struct Finding {
-    int line;
-    std::string message;
-};
+using Finding = LintFinding;
 
 std::size_t EditDistance(const std::string& a, const std::string& b)
 {
@@ -195,6 +192,21 @@ int RunLint(const LintOptions& options, std::ostream& out)
                   << (problem.empty() ? "not a readable PGM/PPM, PNG or BMP image" : problem) << "\n";
         return 2;
     }
+    CRecipeTriangle recipeRead;
+    const bool read = recipeRead.ReadRecipe(options.recipe);
+    const std::vector<Finding> findings = LintLines(text, model, read ? &recipeRead : nullptr);
+    for (const Finding& finding : findings) {
+        // Missing keys and counts without a count line belong to no line.
+        out << options.recipe << ":" << (finding.line > 0 ? std::to_string(finding.line) + ":" : std::string())
+            << " " << finding.message << "\n";
+    }
+    if (findings.empty()) out << options.recipe << ": no findings\n";
+    return findings.empty() ? 0 : 1;
+}
+
+std::vector<LintFinding> LintLines(const std::vector<std::string>& text, const CQelImageData& model,
+                                   const CRecipeTriangle* read)
+{
     const auto keys = recipe::RecipeKeys();
     std::vector<Finding> findings;
     std::vector<Line> lines;
@@ -320,8 +332,8 @@ int RunLint(const LintOptions& options, std::ostream& out)
     }
 
     // What the library makes of the recipe: regions on the model image, references.
-    CRecipeTriangle recipeRead;
-    if (recipeRead.ReadRecipe(options.recipe)) {
+    if (read) {
+        CRecipeTriangle recipeRead = *read;  // CheckFormulationString takes a pointer to a mutable recipe
         const std::string size = std::to_string(model.GetWidth()) + "x" + std::to_string(model.GetHeight());
         for (std::size_t i = 0; i < recipeRead.m_RecipeMarker.size() && model.GetImageExist(); ++i) {
             const CRecipeMarker& m = recipeRead.m_RecipeMarker[i];
@@ -363,16 +375,11 @@ int RunLint(const LintOptions& options, std::ostream& out)
 
     std::stable_sort(findings.begin(), findings.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    for (Finding& finding : findings) {
-        // Keys and values come from the file: keep control bytes off the terminal.
+    // Keys and values come from the file: keep control bytes off the terminal.
+    for (Finding& finding : findings)
         for (char& c : finding.message)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-        // Missing keys and counts without a count line belong to no line.
-        out << options.recipe << ":" << (finding.line > 0 ? std::to_string(finding.line) + ":" : std::string())
-            << " " << finding.message << "\n";
-    }
-    if (findings.empty()) out << options.recipe << ": no findings\n";
-    return findings.empty() ? 0 : 1;
+    return findings;
 }
 
 }  // namespace edgetriangle::tool

@@ -79,6 +79,20 @@ std::string Threshold(const char* name, double value)
 
 }  // namespace
 
+LineProfile MeasureLineProfile(CQelImageData& image, const CRecipeMarker& marker)
+{
+    LineProfile profile;
+    CEdgeTriangle engine;
+    profile.code = engine.ProcessMarker(&image, marker);
+    if (!engine.GetResultTriangle()->m_ResultMarker.empty())
+        profile.result = engine.GetResultTriangle()->m_ResultMarker.front();
+    profile.intensity = engine.GetImageData();
+    profile.edge = engine.GetEdgeData();
+    profile.types = engine.GetEdgeType();
+    profile.edges = engine.GetEdgeResult();
+    return profile;
+}
+
 int RunProfile(const std::string& recipePath, const std::string& imagePath, int markerNumber,
                const std::string& plotPath, std::ostream& out)
 {
@@ -103,15 +117,13 @@ int RunProfile(const std::string& recipePath, const std::string& imagePath, int 
         std::cerr << "edgetriangle: " << imagePath << ": cannot read the image\n";
         return 2;
     }
-    CEdgeTriangle engine;
-    const int code = engine.ProcessMarker(&image, marker);
-    const CResultMarker result = engine.GetResultTriangle()->m_ResultMarker.empty()
-                                     ? CResultMarker()
-                                     : engine.GetResultTriangle()->m_ResultMarker.front();
-    const auto intensity = engine.GetImageData();
-    const auto edge = engine.GetEdgeData();
-    const auto types = engine.GetEdgeType();
-    const auto edges = engine.GetEdgeResult();
+    const LineProfile profile = MeasureLineProfile(image, marker);
+    const int code = profile.code;
+    const CResultMarker& result = profile.result;
+    const auto& intensity = profile.intensity;
+    const auto& edge = profile.edge;
+    const auto& types = profile.types;
+    const auto& edges = profile.edges;
 
     char line[256];
     out << "marker " << markerNumber << ": " << result.m_Status << " "

@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "Lint.h"
 #include "ProfileCommand.h"
+#include "teach/TeachCommand.h"
 
 using namespace edgetriangle::tool;
 
@@ -76,6 +77,19 @@ int main(int argc, char** argv)
                            "$EDGETRIANGLE_RECIPE_DIR (default /var/lib/edgetriangle/RecipeTriangle/).\nExit code: 0 "
                            "every entry read, 1 entries dropped (listed with the reason), 2 unreadable list.");
 
+    TeachOptions teach;
+    CLI::App* teachCommand =
+        app.add_subcommand("teach", "Serve a local web page to teach a recipe on the model and source images");
+    teachCommand->add_option("--model", teach.model, "Model image (PGM/PPM, PNG, BMP)")->required();
+    teachCommand->add_option("--recipe", teach.recipe, "Recipe file to edit and save (a new one when missing)");
+    teachCommand->add_option("--sources", teach.sources, "Source images or folders of images")->expected(0, -1);
+    teachCommand->add_option("--port", teach.port, "Port to listen on (default: any free port)")
+        ->check(CLI::Range(0, 65535));
+    teachCommand->add_option("--host", teach.host, "Address to listen on (default 127.0.0.1, this machine only)");
+    teachCommand->footer("Example:\n  edgetriangle teach --model model.png --recipe part.recipe --sources shots/\n"
+                         "Prints the address to open, with its access token; Ctrl+C stops the server.\nExit code: 0 "
+                         "stopped, 2 bad usage or unreadable input.");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -92,5 +106,6 @@ int main(int argc, char** argv)
     if (*profileCommand) return RunProfile(profileRecipe, profileImage, profileMarker, profilePlot, std::cout);
     if (*checkCommand) return RunCheck(checkRecipe, checkFormulation);
     if (*recipesCommand) return RunRecipes(list);
+    if (*teachCommand) return RunTeach(teach);
     return 2;
 }

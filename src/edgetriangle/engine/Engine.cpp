@@ -10,6 +10,7 @@ CEdgeTriangle::~CEdgeTriangle() = default;
 
 void CEdgeTriangle::Reset()
 {
+    m_ModelCache = CacheSlot();
     m_ImageSource.ReleaseImage();
     m_ImageModel.ReleaseImage();
     m_RecipeTriangle.Reset();
@@ -17,7 +18,11 @@ void CEdgeTriangle::Reset()
 }
 
 void CEdgeTriangle::ResetImageSource() { m_ImageSource.ReleaseImage(); }
-void CEdgeTriangle::ResetImageModel() { m_ImageModel.ReleaseImage(); }
+void CEdgeTriangle::ResetImageModel()
+{
+    m_ModelCache = CacheSlot();
+    m_ImageModel.ReleaseImage();
+}
 void CEdgeTriangle::ResetRecipeTriangle() { m_RecipeTriangle.Reset(); }
 void CEdgeTriangle::ResetResultTriangle() { m_ResultTriangle.Reset(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "edgetriangle/Export.h"
@@ -10,6 +11,10 @@
 #include "edgetriangle/records/RecipeTriangle.h"
 #include "edgetriangle/records/ResultTriangle.h"
 #include "edgetriangle/toolbox/PixelRegion.h"
+
+namespace edgetriangle::engine {
+class ModelCache;
+}
 
 // The inspection engine. It owns two images, a recipe and the results of
 // the last run of each stage; one engine serves one thread at a time.
@@ -26,6 +31,15 @@
 // Running out of memory ends an entry point with the code of the stage it
 // hit: -9 model location, -10 marker measurement, -11 formula evaluation.
 //
+// What depends on the model image alone (its band images at every pyramid
+// level, their statistics and transforms) is computed on the first model
+// location and kept for the next ones, with the engine's scratch images.
+// Every call compares the model image it is given with the one the kept
+// data came from, pixel for pixel, so any change to the model (however it
+// was made, GetImageBuffer writes included) is seen before anything kept is
+// used; results are those of a fresh engine. Copies of an engine start
+// without that data.
+//
 // Marker regions and marker results are in the frame of the measured
 // image; after model location that is the found model's rectangle, which
 // is the model image's frame.
@@ -37,7 +51,8 @@ public:
     ~CEdgeTriangle();
 
     // Releases both images and empties recipe and results; the profiles of
-    // the last line measurement stay.
+    // the last line measurement stay. Reset and ResetImageModel also free
+    // what the engine kept of the model.
     void Reset();
     void ResetImageSource();
     void ResetImageModel();
@@ -164,9 +179,10 @@ public:
 private:
     int ModelProcess(CQelImageData* model, CQelImageData* source);
     static int MatchFull(CQelImageData* search, CQelImageData* templ, const CRecipeModel* recipe,
-                         CResultModel& result);
+                         CResultModel& result, edgetriangle::engine::ModelCache& cache);
     static int MatchLevel(CQelImageData* search, CQelImageData* templ,
-                          const CRecipeModel* recipe, CResultModel& result);
+                          const CRecipeModel* recipe, CResultModel& result,
+                          edgetriangle::engine::ModelCache& cache);
     static int MatchImage(CQelImageData* search, CQelImageData* templ, CRect* window,
                           double threshold, int& x, int& y, double& score);
     static int MatchImage(CQelImageData* search, CQelImageData* templ, CRect* window,
@@ -213,6 +229,21 @@ private:
     static void GetMaxLocation(float* raster, int width, int height, int stride, int& x, int& y,
                                double& value);
 
+    // Owns the model cache; a copy starts empty.
+    class CacheSlot {
+    public:
+        CacheSlot() noexcept;
+        CacheSlot(const CacheSlot&) noexcept;
+        CacheSlot& operator=(const CacheSlot&) noexcept;
+        ~CacheSlot();
+        // Throws std::bad_alloc.
+        edgetriangle::engine::ModelCache& Get();
+
+    private:
+        std::unique_ptr<edgetriangle::engine::ModelCache> m_Cache;
+    };
+
+    CacheSlot m_ModelCache;
     CQelImageData m_ImageSource;
     CQelImageData m_ImageModel;
     CRecipeTriangle m_RecipeTriangle;

@@ -1,4 +1,5 @@
 #include "edgetriangle/engine/Engine.h"
+#include "edgetriangle/engine/ModelCache.h"
 
 // The entry points turn an allocation failure into the failure code of the
 // stage it hit: nothing throws out of the library. A failed recipe copy
@@ -29,7 +30,7 @@ int CEdgeTriangle::ModelMarkerProcess(CQelImageData* model, CQelImageData* sourc
     const CResultModel& first = m_ResultTriangle.m_ResultModel.front();
     if (first.m_Status != 1) return -12;
     return Guarded(kMarkerStageFailed, [&] {
-        CQelImageData part;
+        CQelImageData& part = m_ModelCache.Get().Part();
         if (!source->GetSubImage(CRect(first.m_Left, first.m_Top, first.m_Right, first.m_Bottom),
                                  &part)) {
             return -3;

@@ -1,5 +1,6 @@
 #include "edgetriangle/edge/MarkerWindow.h"
 #include "edgetriangle/engine/Engine.h"
+#include "edgetriangle/engine/ModelCache.h"
 
 int CEdgeTriangle::MarkerProcess(CQelImageData* measured)
 {
@@ -21,7 +22,7 @@ int CEdgeTriangle::MeasureImage(CQelImageData* measured, const CRecipeMarker* ma
 {
     if (measured == nullptr || marker == nullptr) return -3;
     int width = 0;
-    CQelImageData window;
+    CQelImageData& window = m_ModelCache.Get().Window();
     // A region that is empty or reaches outside the image is refused before
     // the window is cut: the window's extra columns may pass the right edge,
     // the region may not.

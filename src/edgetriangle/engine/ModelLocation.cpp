@@ -3,8 +3,9 @@
 #include <cstdint>
 
 #include "edgetriangle/engine/Engine.h"
+#include "edgetriangle/engine/ModelCache.h"
+#include "edgetriangle/imagelib/CachedMatching.h"
 #include "edgetriangle/imagelib/ImageProcess.h"
-#include "edgetriangle/toolbox/Pyramid.h"
 
 namespace {
 
@@ -25,27 +26,48 @@ int RoundHalfEven(double v) noexcept
 // The template half size the integer steps add: floor(w * 0.5 + 0.5).
 int HalfUp(int size) noexcept { return static_cast<int>((std::int64_t{size} + 1) / 2); }
 
+using edgetriangle::engine::ModelCache;
+
 // The images of pyramid level L (1 to 4): the given ones at level 1, else
-// both reduced by 2^(L - 1), the template first.
-bool PrepareLevel(int level, CQelImageData* search, CQelImageData* templ, CQelImageData& reducedSearch,
-                  CQelImageData& reducedTempl, CQelImageData*& levelSearch, CQelImageData*& levelTempl)
+// both reduced by 2^(L - 1), the template (kept in the cache) first.
+bool PrepareLevel(int level, int band, CQelImageData* search, ModelCache& cache, CQelImageData*& levelSearch,
+                  ModelCache::Level*& levelTempl)
 {
-    using Reduce = int (*)(const CQelImageData*, CQelImageData*);
-    static constexpr Reduce kReduce[] = {edgetriangle::toolbox::ResizeHalf,
-                                         edgetriangle::toolbox::ResizeQuarter,
-                                         edgetriangle::toolbox::ResizeOneEighth};
     if (level < 1 || level > 4) return false;
+    levelTempl = cache.Template(band, level);
+    if (levelTempl == nullptr) return false;
     if (level == 1) {
         levelSearch = search;
-        levelTempl = templ;
         return true;
     }
-    const Reduce reduce = kReduce[level - 2];
-    if (reduce(templ, &reducedTempl) != 1) return false;
-    if (reduce(search, &reducedSearch) != 1) return false;
-    levelSearch = &reducedSearch;
-    levelTempl = &reducedTempl;
+    CQelImageData& reduced = cache.ReducedSource(level);
+    if (edgetriangle::engine::ReduceToLevel(level, search, &reduced) != 1) return false;
+    levelSearch = &reduced;
     return true;
+}
+
+// ImageMatching's int and double forms, the template's work kept.
+int Match(CQelImageData* search, ModelCache::Level& templ, const CRect* window, int& x, int& y, double& score)
+{
+    return edgetriangle::imagelib::ImageMatchingCached(search, &templ.image, window, x, y, score, templ.match);
+}
+
+int Match(CQelImageData* search, ModelCache::Level& templ, const CRect* window, double& x, double& y,
+          double& score)
+{
+    int ix = 0, iy = 0;
+    if (!Match(search, templ, window, ix, iy, score)) return 0;
+    x = ix;
+    y = iy;
+    return 1;
+}
+
+// The source's band: a grey 8-bit source is its own band for every band
+// taken (0 to 3) and is searched in place; others are copied into scratch.
+CQelImageData* SourceBand(CQelImageData* source, int band, CQelImageData& scratch)
+{
+    if (source->GetDepth() == QEL_DEPTH_8U && source->GetChannels() == 1 && band >= 0 && band <= 3) return source;
+    return source->GetBandImage(band, &scratch) ? &scratch : nullptr;
 }
 
 bool FitsInt(std::int64_t v) noexcept { return v >= INT_MIN && v <= INT_MAX; }
@@ -58,18 +80,20 @@ int CEdgeTriangle::ModelProcess(CQelImageData* model, CQelImageData* source)
     if (model == nullptr || !model->GetImageExist()) return -1;
     if (source == nullptr || !source->GetImageExist()) return -2;
     if (m_RecipeTriangle.m_RecipeModel.empty()) return -6;
+    ModelCache& cache = m_ModelCache.Get();
+    cache.Validate(*model);
     for (const CRecipeModel& recipe : m_RecipeTriangle.m_RecipeModel) {
         CResultModel result;
-        CQelImageData modelBand;
-        CQelImageData sourceBand;
-        if (!model->GetBandImage(recipe.m_TypeBand, &modelBand)) {
+        ModelCache::Level* modelBand = cache.Template(recipe.m_TypeBand, 1);
+        CQelImageData* sourceBand = nullptr;
+        if (modelBand == nullptr) {
             result.m_Status = -4;
-        } else if (!source->GetBandImage(recipe.m_TypeBand, &sourceBand)) {
+        } else if ((sourceBand = SourceBand(source, recipe.m_TypeBand, cache.SourceBand())) == nullptr) {
             result.m_Status = -5;
         } else if (recipe.m_TypeMethod == 0) {
-            result.m_Status = MatchFull(&sourceBand, &modelBand, &recipe, result);
+            result.m_Status = MatchFull(sourceBand, &modelBand->image, &recipe, result, cache);
         } else if (recipe.m_TypeMethod == 1) {
-            result.m_Status = MatchLevel(&sourceBand, &modelBand, &recipe, result);
+            result.m_Status = MatchLevel(sourceBand, &modelBand->image, &recipe, result, cache);
         } else {
             result.m_Status = -6;
         }
@@ -79,12 +103,13 @@ int CEdgeTriangle::ModelProcess(CQelImageData* model, CQelImageData* source)
 }
 
 int CEdgeTriangle::MatchFull(CQelImageData* search, CQelImageData* templ, const CRecipeModel* recipe,
-                             CResultModel& result)
+                             CResultModel& result, ModelCache& cache)
 {
     result = CResultModel();
     if (recipe == nullptr || search == nullptr || templ == nullptr) return -9;
-    if (!CQelImageProcess::ImageMatching(search, templ, result.m_CenterX, result.m_CenterY,
-                                         result.m_Score, kMethodNcc, 0) ||
+    ModelCache::Level* level = cache.Template(recipe->m_TypeBand, 1);
+    if (level == nullptr) return -9;
+    if (!Match(search, *level, nullptr, result.m_CenterX, result.m_CenterY, result.m_Score) ||
         result.m_Score < recipe->m_ScoreThres) {
         return -9;
     }
@@ -100,7 +125,7 @@ int CEdgeTriangle::MatchFull(CQelImageData* search, CQelImageData* templ, const 
 }
 
 int CEdgeTriangle::MatchLevel(CQelImageData* search, CQelImageData* templ, const CRecipeModel* recipe,
-                              CResultModel& result)
+                              CResultModel& result, ModelCache& cache)
 {
     result = CResultModel();
     if (recipe == nullptr || search == nullptr || templ == nullptr) return -9;
@@ -111,20 +136,15 @@ int CEdgeTriangle::MatchLevel(CQelImageData* search, CQelImageData* templ, const
     CRect window(0, 0, 0, 0);
     // Every pass moves at least one level down, so at most four passes match.
     for (;;) {
-        CQelImageData reducedSearch;
-        CQelImageData reducedTempl;
         CQelImageData* s = nullptr;
-        CQelImageData* t = nullptr;
-        if (!PrepareLevel(level, search, templ, reducedSearch, reducedTempl, s, t)) return -9;
-        const int w = t->GetWidth();
-        const int h = t->GetHeight();
+        ModelCache::Level* t = nullptr;
+        if (!PrepareLevel(level, recipe->m_TypeBand, search, cache, s, t)) return -9;
+        const int w = t->image.GetWidth();
+        const int h = t->image.GetHeight();
 
         if (level == last) {
             const int found =
-                windowed ? CQelImageProcess::ImageMatching(s, t, window, result.m_CenterX, result.m_CenterY,
-                                                           result.m_Score, kMethodNcc, 0)
-                         : CQelImageProcess::ImageMatching(s, t, result.m_CenterX, result.m_CenterY,
-                                                           result.m_Score, kMethodNcc, 0);
+                Match(s, *t, windowed ? &window : nullptr, result.m_CenterX, result.m_CenterY, result.m_Score);
             if (!found || result.m_Score < recipe->m_ScoreThres) return -9;
             result.m_CenterX += w * 0.5 + (windowed ? window.left : 0);
             result.m_CenterY += h * 0.5 + (windowed ? window.top : 0);
@@ -141,8 +161,7 @@ int CEdgeTriangle::MatchLevel(CQelImageData* search, CQelImageData* templ, const
         int x = 0;
         int y = 0;
         double score = 0.0;
-        const int found = windowed ? CQelImageProcess::ImageMatching(s, t, window, x, y, score, kMethodNcc)
-                                   : CQelImageProcess::ImageMatching(s, t, x, y, score, kMethodNcc);
+        const int found = Match(s, *t, windowed ? &window : nullptr, x, y, score);
         if (!found || score < recipe->m_ScoreThres) return -9;
         std::int64_t cx = std::int64_t{x} + HalfUp(w) + (windowed ? window.left : 0);
         std::int64_t cy = std::int64_t{y} + HalfUp(h) + (windowed ? window.top : 0);

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "edgetriangle/imagelib/CachedMatching.h"
 #include "edgetriangle/imagelib/ImageProcess.h"
 #include "edgetriangle/imagelib/MatchingNcc.h"
 #include "edgetriangle/imagelib/QelImageData.h"
@@ -18,8 +19,8 @@ bool IsGrey8(const CQelImageData* image) noexcept
 
 // The best match inside the window (the whole image without one), its
 // position relative to the window's left and top as passed.
-bool Match(CQelImageData* search, CQelImageData* templ, const CRect* window, int method, int& x,
-           int& y, double& score) noexcept
+bool Match(const CQelImageData* search, const CQelImageData* templ, const CRect* window, int method, int& x,
+           int& y, double& score, edgetriangle::imagelib::MatchCache* cache = nullptr) noexcept
 {
     using edgetriangle::imagelib::MatchBest;
     using edgetriangle::imagelib::Raster8;
@@ -39,7 +40,10 @@ bool Match(CQelImageData* search, CQelImageData* templ, const CRect* window, int
     const CQelImageData* t = templ;
     const Raster8 pattern{t->GetImageBuffer(), t->GetWidthStep(), t->GetWidth(), t->GetHeight()};
     MatchBest best;
-    if (!edgetriangle::imagelib::MatchNcc(area, pattern, best)) return false;
+    const bool matched = cache != nullptr
+                             ? edgetriangle::imagelib::MatchNcc(area, pattern, best, {}, *cache)
+                             : edgetriangle::imagelib::MatchNcc(area, pattern, best);
+    if (!matched) return false;
 
     // Relative to the window as passed, which may start outside the image.
     const std::int64_t rx = best.x + left - (window != nullptr ? window->left : 0);
@@ -52,6 +56,16 @@ bool Match(CQelImageData* search, CQelImageData* templ, const CRect* window, int
 }
 
 }  // namespace
+
+namespace edgetriangle::imagelib {
+
+int ImageMatchingCached(const CQelImageData* search, const CQelImageData* templ, const CRect* window, int& x,
+                        int& y, double& score, MatchCache& cache) noexcept
+{
+    return Match(search, templ, window, kMethodNcc, x, y, score, &cache) ? 1 : 0;
+}
+
+}  // namespace edgetriangle::imagelib
 
 int CQelImageProcess::ImageMatching(CQelImageData* search, CQelImageData* templ, int& x, int& y,
                                     double& score, int method)

@@ -141,10 +141,12 @@ Exact ExactScore(const Raster8& search, const Raster8& templ, const TemplateStat
 // positions at a time, from running column sums.
 class BoxSums {
 public:
-    BoxSums(const Raster8& r, int w, int h)
-        : m_Raster(r), m_W(w), m_H(h), m_Sum(static_cast<std::size_t>(r.width), 0),
-          m_Squares(static_cast<std::size_t>(r.width), 0)
+    // The column sums live in the two buffers, which are resized.
+    BoxSums(const Raster8& r, int w, int h, std::vector<std::int64_t>& sum, std::vector<std::int64_t>& squares)
+        : m_Raster(r), m_W(w), m_H(h), m_Sum(sum), m_Squares(squares)
     {
+        m_Sum.assign(static_cast<std::size_t>(r.width), 0);
+        m_Squares.assign(static_cast<std::size_t>(r.width), 0);
         for (int v = 0; v < h; ++v) Add(v, 1);
     }
 
@@ -189,19 +191,43 @@ private:
     int m_W;
     int m_H;
     int m_Top = 0;
-    std::vector<std::int64_t> m_Sum;
-    std::vector<std::int64_t> m_Squares;
+    std::vector<std::int64_t>& m_Sum;
+    std::vector<std::int64_t>& m_Squares;
+};
+
+// A position offered by the FFT search, with its window sums and, where
+// round-off allows, the exact sum of t * s recovered from the transform.
+struct Candidate {
+    int x = 0;
+    int y = 0;
+    double upper = 0.0;
+    std::int64_t sum = 0;
+    std::int64_t squares = 0;
+    std::int64_t cross = 0;
+    bool recovered = false;
+};
+
+// The rows and lists of one search, kept by a cache between searches.
+struct Scratch {
+    std::vector<double> centred;
+    std::vector<std::int64_t> columnSums, columnSquares;
+    std::vector<std::int64_t> sums, squares;
+    std::vector<double> values, spreads, scores, margins;
+    std::vector<Candidate> candidates;
 };
 
 bool Earlier(int x0, int y0, int x1, int y1) noexcept { return y0 < y1 || (y0 == y1 && x0 < x1); }
 
 void DirectSearch(const Raster8& search, const Raster8& templ, const TemplateStats& t,
-                  detail::DotKernel dot, MatchBest& best)
+                  detail::DotKernel dot, Scratch& scratch, MatchBest& best)
 {
     const int ox = search.width - templ.width + 1;
     const int oy = search.height - templ.height + 1;
-    std::vector<std::int64_t> sums(static_cast<std::size_t>(ox)), squares(sums.size());
-    BoxSums box(search, templ.width, templ.height);
+    std::vector<std::int64_t>& sums = scratch.sums;
+    std::vector<std::int64_t>& squares = scratch.squares;
+    sums.resize(static_cast<std::size_t>(ox));
+    squares.resize(sums.size());
+    BoxSums box(search, templ.width, templ.height, scratch.columnSums, scratch.columnSquares);
     bool found = false;
     Exact top;
     for (int y = 0; y < oy; ++y) {
@@ -224,23 +250,12 @@ void DirectSearch(const Raster8& search, const Raster8& templ, const TemplateSta
     }
 }
 
-// A position offered by the FFT search, with its window sums and, where
-// round-off allows, the exact sum of t * s recovered from the transform.
-struct Candidate {
-    int x = 0;
-    int y = 0;
-    double upper = 0.0;
-    std::int64_t sum = 0;
-    std::int64_t squares = 0;
-    std::int64_t cross = 0;
-    bool recovered = false;
-};
-
 // Positions whose score interval reaches the best lower bound seen so far.
 // When too many of them gather, they are settled exactly and only the best
 // stays, so the true best is never dropped for want of room.
 class Candidates {
 public:
+    explicit Candidates(std::vector<Candidate>& list) : m_List(list) { m_List.clear(); }
     double Lower() const noexcept { return m_Lower; }
 
     template <class Settle>
@@ -286,7 +301,7 @@ private:
     }
 
     double m_Lower = -std::numeric_limits<double>::infinity();
-    std::vector<Candidate> m_List;
+    std::vector<Candidate>& m_List;
     bool m_Found = false;
     Exact m_Top;
     int m_X = 0;
@@ -305,13 +320,13 @@ int FrameLength(std::int64_t needed, int whole) noexcept
 }
 
 // Work of the transforms for one search with a frame of nx x ny.
-double FrameCost(int width, int height, int w, int h, int nx, int ny) noexcept
+double FrameCost(int width, int height, int w, int h, int nx, int ny, bool templatePaid = false) noexcept
 {
     const double elements = static_cast<double>(nx) * ny;
     const double tiles = std::ceil(static_cast<double>(width - w + 1) / (nx - w + 1)) *
                          std::ceil(static_cast<double>(height - h + 1) / (ny - h + 1));
-    // One more frame for the template's transform.
-    return (tiles + 1.0) * elements * std::log2(elements);
+    // One more frame for the template's transform, unless a cache holds it.
+    return (tiles + (templatePaid ? 0.0 : 1.0)) * elements * std::log2(elements);
 }
 
 // The transform frame: the whole search or a tile of the template plus a
@@ -319,7 +334,7 @@ double FrameCost(int width, int height, int w, int h, int nx, int ny) noexcept
 // large for any tile within it, the cheapest up to the hard limit. false
 // beyond that.
 bool PlanFrame(int width, int height, int w, int h, std::int64_t limit, Frame& frame,
-               double& cost) noexcept
+               double& cost, bool templatePaid) noexcept
 {
     constexpr std::int64_t kHardLimit = std::int64_t{1} << 25;
     bool found = false;
@@ -332,7 +347,7 @@ bool PlanFrame(int width, int height, int w, int h, std::int64_t limit, Frame& f
         if (nx == 0 || ny == 0) continue;
         const std::int64_t elements = std::int64_t{nx} * ny;
         if (elements > kHardLimit || (withinLimit && elements > limit)) continue;
-        const double c = FrameCost(width, height, w, h, nx, ny);
+        const double c = FrameCost(width, height, w, h, nx, ny, templatePaid);
         const bool within = elements <= limit;
         if (!found || (within && !withinLimit) || c < cost) {
             frame = Frame{nx, ny};
@@ -347,21 +362,13 @@ bool PlanFrame(int width, int height, int w, int h, std::int64_t limit, Frame& f
 // false when the frame has no transform plan (not even and smooth), or
 // when round-off left no candidate.
 bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats& t,
-               const Frame& frame, detail::DotKernel dot, MatchBest& best)
+               fft::Correlator& correlator, detail::DotKernel dot, Scratch& scratch, MatchBest& best)
 {
     static const detail::ScoreRowKernel scoreRow = detail::PickScoreRow();
     const int w = templ.width, h = templ.height;
     const int outX = search.width - w + 1;
     const int outY = search.height - h + 1;
-    fft::Correlator correlator;
-    if (!correlator.Prepare(frame.nx, frame.ny)) return false;
-
-    const double mean = static_cast<double>(t.sum) / static_cast<double>(t.n);
-    std::vector<double> centred(static_cast<std::size_t>(t.n));
-    for (int v = 0; v < h; ++v)
-        for (int u = 0; u < w; ++u)
-            centred[static_cast<std::size_t>(v) * w + u] = Row(templ, v)[u] - mean;
-    correlator.SetTemplate(centred.data(), w, w, h);
+    const Frame frame{correlator.Nx(), correlator.Ny()};
 
     // Bound on the round-off of one correlation value: the transforms'
     // error grows with log2 of the frame times the two norms; the rounded
@@ -375,8 +382,14 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
     const int blockX = frame.nx - w + 1;
     const int blockY = frame.ny - h + 1;
     const std::size_t row = static_cast<std::size_t>(blockX);
-    std::vector<std::int64_t> sums(row), squares(row);
-    std::vector<double> values(row), spreads(row), scores(row), margins(row);
+    std::vector<std::int64_t>& sums = scratch.sums;
+    std::vector<std::int64_t>& squares = scratch.squares;
+    std::vector<double>& values = scratch.values;
+    std::vector<double>& spreads = scratch.spreads;
+    std::vector<double>& scores = scratch.scores;
+    std::vector<double>& margins = scratch.margins;
+    for (auto* v : {&sums, &squares}) v->resize(row);
+    for (auto* v : {&values, &spreads, &scores, &margins}) v->resize(row);
     const double factor = n / std::sqrt(spreadT);
     // The patch spread n * sum(s^2) - sum(s)^2 fits 64 bits up to this size.
     const bool narrow = t.n <= 11000000;
@@ -384,7 +397,7 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
         return c.recovered ? Score(t, c.cross, c.sum, c.squares)
                            : ExactScore(search, templ, t, c.x, c.y, dot);
     };
-    Candidates candidates;
+    Candidates candidates(scratch.candidates);
     for (int y0 = 0; y0 < outY; y0 += blockY) {
         for (int x0 = 0; x0 < outX; x0 += blockX) {
             const int ox = std::min(blockX, outX - x0);
@@ -406,7 +419,7 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
 
             correlator.Correlate(region.data, region.stride, region.width, region.height,
                                  static_cast<int>(offset), ox);
-            BoxSums box(region, w, h);
+            BoxSums box(region, w, h, scratch.columnSums, scratch.columnSquares);
             for (int y = 0; y < oy; ++y) {
                 box.Windows(sums.data(), squares.data(), ox);
                 correlator.Row(y, ox, values.data());
@@ -443,39 +456,154 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
 
 }  // namespace
 
-bool MatchNcc(const Raster8& search, const Raster8& templ, MatchBest& best,
-              const MatchOptions& options) noexcept
+namespace detail {
+
+// Frames whose template spectra a cache keeps: the full search and the
+// windows of a pyramid's levels rarely need more.
+constexpr std::size_t kFramesKept = 3;
+
+struct MatchState {
+    bool searched = false;  // by an earlier call
+    bool hasStats = false;
+    TemplateStats stats;
+    struct Spectrum {
+        Frame frame;
+        bool templateSet = false;
+        std::unique_ptr<fft::Correlator> correlator;
+    };
+    std::vector<Spectrum> spectra;  // oldest first
+    Scratch scratch;
+};
+
+}  // namespace detail
+
+namespace {
+
+// The correlator of the frame with the template's spectrum set, from the
+// state or newly made; null when the frame has no transform plan.
+fft::Correlator* Spectrum(detail::MatchState& state, const Raster8& templ, const Frame& frame)
+{
+    detail::MatchState::Spectrum* spectrum = nullptr;
+    for (detail::MatchState::Spectrum& kept : state.spectra)
+        if (kept.frame.nx == frame.nx && kept.frame.ny == frame.ny) spectrum = &kept;
+    if (spectrum != nullptr && spectrum->templateSet) return spectrum->correlator.get();
+    if (spectrum == nullptr) {
+        auto correlator = std::make_unique<fft::Correlator>();
+        if (!correlator->Prepare(frame.nx, frame.ny)) return nullptr;
+        if (state.spectra.size() >= detail::kFramesKept) state.spectra.erase(state.spectra.begin());
+        state.spectra.push_back({frame, false, std::move(correlator)});
+        spectrum = &state.spectra.back();
+    }
+    fft::Correlator* correlator = spectrum->correlator.get();
+    const TemplateStats& t = state.stats;
+    const int w = templ.width, h = templ.height;
+    const double mean = static_cast<double>(t.sum) / static_cast<double>(t.n);
+    std::vector<double>& centred = state.scratch.centred;
+    centred.resize(static_cast<std::size_t>(t.n));
+    for (int v = 0; v < h; ++v)
+        for (int u = 0; u < w; ++u)
+            centred[static_cast<std::size_t>(v) * w + u] = Row(templ, v)[u] - mean;
+    correlator->SetTemplate(centred.data(), w, w, h);
+    spectrum->templateSet = true;
+    return correlator;
+}
+
+// The search, with what depends on the template alone taken from and kept
+// in state; `cached` when state outlives the call.
+bool Search(const Raster8& search, const Raster8& templ, MatchBest& best, const MatchOptions& options,
+            detail::MatchState& state, bool cached)
+{
+    static const detail::DotKernel dot = detail::PickDot();
+    if (!state.hasStats) {
+        state.stats = Stats(templ, dot);
+        state.hasStats = true;
+    }
+    const TemplateStats& t = state.stats;
+    MatchBest found;
+    if (t.spread == 0) {
+        // Every position scores 0; the first one wins.
+        best = found;
+        return true;
+    }
+    const double positions = static_cast<double>(search.width - templ.width + 1) *
+                             (search.height - templ.height + 1);
+    Frame frame;
+    double fftCost = 0.0;
+    // The template's transforms count as paid once a cache has served a
+    // search, so a template used once costs what it cost uncached.
+    const bool templatePaid = cached && state.searched;
+    state.searched = true;
+    const bool fftPossible = PlanFrame(search.width, search.height, templ.width, templ.height,
+                                       options.frameLimit, frame, fftCost, templatePaid);
+    bool useFft = fftPossible && options.strategy != MatchStrategy::Direct;
+    if (useFft && options.strategy == MatchStrategy::Automatic) {
+        const double direct =
+            positions * (kDirectPerPosition +
+                         templ.height * (kDirectPerRow + templ.width * kDirectPerPixel));
+        useFft = fftCost * kFftPerElement < direct;
+    }
+    fft::Correlator* correlator = useFft ? Spectrum(state, templ, frame) : nullptr;
+    if (correlator == nullptr || !FftSearch(search, templ, t, *correlator, dot, state.scratch, found))
+        DirectSearch(search, templ, t, dot, state.scratch, found);
+    best = found;
+    return true;
+}
+
+bool Acceptable(const Raster8& search, const Raster8& templ) noexcept
 {
     if (search.data == nullptr || templ.data == nullptr) return false;
     if (templ.width < 1 || templ.height < 1) return false;
-    if (templ.width > search.width || templ.height > search.height) return false;
-    static const detail::DotKernel dot = detail::PickDot();
+    return templ.width <= search.width && templ.height <= search.height;
+}
+
+}  // namespace
+
+MatchCache::MatchCache() noexcept = default;
+MatchCache::MatchCache(const MatchCache&) noexcept {}
+MatchCache& MatchCache::operator=(const MatchCache& other) noexcept
+{
+    if (this != &other) Clear();
+    return *this;
+}
+MatchCache::MatchCache(MatchCache&&) noexcept = default;
+MatchCache& MatchCache::operator=(MatchCache&&) noexcept = default;
+MatchCache::~MatchCache() = default;
+void MatchCache::Clear() noexcept { m_State.reset(); }
+
+void MatchCache::Forget() noexcept
+{
+    if (!m_State) return;
+    m_State->searched = false;
+    m_State->hasStats = false;
+    for (detail::MatchState::Spectrum& kept : m_State->spectra) kept.templateSet = false;
+}
+
+detail::MatchState& MatchCache::Make()
+{
+    if (!m_State) m_State = std::make_unique<detail::MatchState>();
+    return *m_State;
+}
+
+bool MatchNcc(const Raster8& search, const Raster8& templ, MatchBest& best,
+              const MatchOptions& options) noexcept
+{
+    if (!Acceptable(search, templ)) return false;
     try {
-        const TemplateStats t = Stats(templ, dot);
-        MatchBest found;
-        if (t.spread == 0) {
-            // Every position scores 0; the first one wins.
-            best = found;
-            return true;
-        }
-        const double positions = static_cast<double>(search.width - templ.width + 1) *
-                                 (search.height - templ.height + 1);
-        Frame frame;
-        double fftCost = 0.0;
-        const bool fftPossible = PlanFrame(search.width, search.height, templ.width, templ.height,
-                                           options.frameLimit, frame, fftCost);
-        bool useFft = fftPossible && options.strategy != MatchStrategy::Direct;
-        if (useFft && options.strategy == MatchStrategy::Automatic) {
-            const double direct =
-                positions * (kDirectPerPosition +
-                             templ.height * (kDirectPerRow + templ.width * kDirectPerPixel));
-            useFft = fftCost * kFftPerElement < direct;
-        }
-        if (!useFft || !FftSearch(search, templ, t, frame, dot, found))
-            DirectSearch(search, templ, t, dot, found);
-        best = found;
-        return true;
+        detail::MatchState state;
+        return Search(search, templ, best, options, state, false);
     } catch (...) {  // allocation failure: nothing leaves the library
+        return false;
+    }
+}
+
+bool MatchNcc(const Raster8& search, const Raster8& templ, MatchBest& best, const MatchOptions& options,
+              MatchCache& cache) noexcept
+{
+    if (!Acceptable(search, templ)) return false;
+    try {
+        return Search(search, templ, best, options, cache.Make(), true);
+    } catch (...) {
+        cache.Clear();
         return false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Zero-mean normalised cross-correlation (the Pearson correlation of the
 // template and the image patch under it), the matching behind method 5.
@@ -43,5 +44,41 @@ struct MatchOptions {
 // the searched raster, or when memory runs out.
 bool MatchNcc(const Raster8& search, const Raster8& templ, MatchBest& best,
               const MatchOptions& options = MatchOptions()) noexcept;
+
+namespace detail {
+struct MatchState;
+}
+
+// What repeated searches with one template keep between calls: its
+// statistics, its spectra for the last few transform frames, and the
+// scratch rows of a search. It holds no pixels, so it belongs to the
+// template it was first used with: Clear it before searching with another
+// (or with changed pixels). Copies start empty.
+class MatchCache {
+public:
+    MatchCache() noexcept;
+    MatchCache(const MatchCache&) noexcept;
+    MatchCache& operator=(const MatchCache&) noexcept;
+    MatchCache(MatchCache&&) noexcept;
+    MatchCache& operator=(MatchCache&&) noexcept;
+    ~MatchCache();
+    void Clear() noexcept;
+    // Forgets the template but keeps the memory (transform plans, planes,
+    // scratch rows) for the next one.
+    void Forget() noexcept;
+    detail::MatchState* State() noexcept { return m_State.get(); }
+    // Creates the state when there is none; throws std::bad_alloc.
+    detail::MatchState& Make();
+
+private:
+    std::unique_ptr<detail::MatchState> m_State;
+};
+
+// The same search, keeping what depends on the template alone in `cache`
+// for the next call with the same template. With a cache the template's
+// transform counts as paid when choosing between FFT and direct search;
+// the result is the same either way. On failure the cache is left empty.
+bool MatchNcc(const Raster8& search, const Raster8& templ, MatchBest& best,
+              const MatchOptions& options, MatchCache& cache) noexcept;
 
 }  // namespace edgetriangle::imagelib

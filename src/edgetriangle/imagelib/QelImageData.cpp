@@ -16,6 +16,13 @@ constexpr int kMaxWindowOverhang = 4;
 
 int BytesPerSample(int depth) noexcept { return depth == QEL_DEPTH_16S ? 2 : 1; }
 
+// Bytes of a valid image of that size: stride times height.
+std::size_t SizeFor(int width, int height, int depth, int channels) noexcept
+{
+    const std::int64_t rowBytes = std::int64_t{width} * channels * BytesPerSample(depth);
+    return static_cast<std::size_t>((rowBytes + 3) / 4 * 4) * static_cast<std::size_t>(height);
+}
+
 std::int16_t Load16(const unsigned char* p) noexcept
 {
     std::int16_t v;
@@ -77,21 +84,28 @@ CQelImageData& CQelImageData::operator=(CQelImageData&& other) noexcept
 
 int CQelImageData::CreateImage(int width, int height, int depth, int channels)
 {
-    ReleaseImage();
-    if (width <= 0 || height <= 0 || channels < 1 || channels > 4) return 0;
-    if (depth != QEL_DEPTH_8U && depth != QEL_DEPTH_16S) return 0;
     const std::int64_t rowBytes = std::int64_t{width} * channels * BytesPerSample(depth);
     const std::int64_t stride = (rowBytes + 3) / 4 * 4;
-    if (stride > INT_MAX) return 0;
-    const std::uint64_t total = static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height);
-    if (total > SIZE_MAX / 2) return 0;
-    try {
-        std::vector<unsigned char> data(static_cast<std::size_t>(total), 0);
-        m_Data.swap(data);
-    } catch (const std::bad_alloc&) {
+    const std::uint64_t total =
+        stride > 0 && height > 0 ? static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height) : 0;
+    if (width <= 0 || height <= 0 || channels < 1 || channels > 4 ||
+        (depth != QEL_DEPTH_8U && depth != QEL_DEPTH_16S) || stride > INT_MAX || total > SIZE_MAX / 2) {
+        ReleaseImage();
         return 0;
-    } catch (const std::length_error&) {
-        return 0;
+    }
+    if (m_Data.size() == total) {
+        // The same number of bytes: the storage is reused, as zeros.
+        std::fill(m_Data.begin(), m_Data.end(), 0);
+    } else {
+        ReleaseImage();
+        try {
+            std::vector<unsigned char> data(static_cast<std::size_t>(total), 0);
+            m_Data.swap(data);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        } catch (const std::length_error&) {
+            return 0;
+        }
     }
     m_Width = width;
     m_Height = height;
@@ -145,11 +159,15 @@ int CQelImageData::CopyImageFrom(const CQelImageData* source)
         ReleaseImage();
         return 0;
     }
-    try {
-        std::vector<unsigned char> data(source->m_Data);
-        m_Data.swap(data);
-    } catch (const std::bad_alloc&) {
-        return 0;
+    if (m_Data.size() == source->m_Data.size()) {
+        std::copy(source->m_Data.begin(), source->m_Data.end(), m_Data.begin());
+    } else {
+        try {
+            std::vector<unsigned char> data(source->m_Data);
+            m_Data.swap(data);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
     }
     m_Width = source->m_Width;
     m_Height = source->m_Height;
@@ -192,8 +210,11 @@ int CQelImageData::GetSubImage(const CRect& rect, CQelImageData* out) const
     if (rect.right > m_Width || rect.bottom > m_Height) return 0;
     const int w = rect.right - rect.left;
     const int h = rect.bottom - rect.top;
-    // Built aside so that a failure, or out == this, leaves the output as it was.
-    CQelImageData cut;
+    // Built aside so that a failure, or out == this, leaves the output as it
+    // was; in place when the output's storage fits, which cannot fail.
+    CQelImageData aside;
+    const bool inPlace = out != this && out->m_Data.size() == SizeFor(w, h, m_Depth, m_Channels);
+    CQelImageData& cut = inPlace ? *out : aside;
     if (!cut.CreateImage(w, h, m_Depth, m_Channels)) return 0;
     const std::size_t pixelBytes = static_cast<std::size_t>(m_Channels) * BytesPerSample(m_Depth);
     const std::size_t rowBytes = static_cast<std::size_t>(w) * pixelBytes;
@@ -202,7 +223,7 @@ int CQelImageData::GetSubImage(const CRect& rect, CQelImageData* out) const
                                    static_cast<std::size_t>(rect.left) * pixelBytes;
         std::memcpy(cut.m_Data.data() + static_cast<std::size_t>(y) * cut.m_WidthStep, src, rowBytes);
     }
-    *out = std::move(cut);
+    if (!inPlace) *out = std::move(cut);
     return 1;
 }
 
@@ -220,7 +241,9 @@ int CQelImageData::GetBandImage(int band, int x, int y, int width, int height, C
     if (std::int64_t{y} + height > m_Height) return 0;
     if (std::int64_t{x} + width > std::int64_t{m_Width} + kMaxWindowOverhang) return 0;
 
-    CQelImageData result;
+    CQelImageData aside;
+    const bool inPlace = out != this && out->m_Data.size() == SizeFor(width, height, QEL_DEPTH_8U, 1);
+    CQelImageData& result = inPlace ? *out : aside;
     if (!result.CreateImage(width, height, QEL_DEPTH_8U, 1)) return 0;
     const int inside = std::min(width, m_Width - x);
     const int ch = m_Channels;
@@ -243,7 +266,7 @@ int CQelImageData::GetBandImage(int band, int x, int y, int width, int height, C
         // Columns past the right edge repeat the last one, so they add no edge.
         for (int i = inside; i < width; ++i) dst[i] = dst[inside - 1];
     }
-    *out = std::move(result);
+    if (!inPlace) *out = std::move(result);
     return 1;
 }
 

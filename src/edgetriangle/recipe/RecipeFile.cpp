@@ -134,11 +134,28 @@ std::string IndexSuffix(std::size_t index)
 
 bool RecipeFromStore(const CKeyValueFile& store, CRecipeTriangle& recipe)
 {
+    long long budget = kMaxTotalRecords;
+    return RecipeFromStore(store, recipe, budget) == RecipeRead::Done;
+}
+
+long long RecipeRecordCount(const CKeyValueFile& store)
+{
+    const long long models = ReadCount(store, "MODEL_COUNT");
+    const long long markers = ReadCount(store, "MARKER_COUNT");
+    const long long formulas = ReadCount(store, "FORMULA_COUNT");
+    if (models < 0 || markers < 0 || formulas < 0) return -1;
+    return models + markers + formulas;
+}
+
+RecipeRead RecipeFromStore(const CKeyValueFile& store, CRecipeTriangle& recipe, long long& budget)
+{
     recipe.Reset();
     const long long models = ReadCount(store, "MODEL_COUNT");
     const long long markers = ReadCount(store, "MARKER_COUNT");
     const long long formulas = ReadCount(store, "FORMULA_COUNT");
-    if (models < 0 || markers < 0 || formulas < 0) return false;
+    if (models < 0 || markers < 0 || formulas < 0) return RecipeRead::Refused;
+    if (models + markers + formulas > budget) return RecipeRead::OverBudget;
+    budget -= models + markers + formulas;
 
     recipe.m_RecipeModel.reserve(static_cast<std::size_t>(models));
     recipe.m_RecipeMarker.reserve(static_cast<std::size_t>(markers));
@@ -163,7 +180,7 @@ bool RecipeFromStore(const CKeyValueFile& store, CRecipeTriangle& recipe)
         formula.m_Formulation = TextOrEmpty(store.GetValue(key));
         recipe.m_RecipeFormula.push_back(std::move(formula));
     }
-    return true;
+    return RecipeRead::Done;
 }
 
 bool RecipeToStore(const CRecipeTriangle& recipe, CKeyValueFile& store)
@@ -196,9 +213,16 @@ bool RecipeToStore(const CRecipeTriangle& recipe, CKeyValueFile& store)
 
 bool ReadRecipeFile(const std::string& path, CRecipeTriangle& recipe)
 {
+    long long budget = kMaxTotalRecords;
+    return ReadRecipeFile(path, recipe, budget) == RecipeRead::Done;
+}
+
+RecipeRead ReadRecipeFile(const std::string& path, CRecipeTriangle& recipe, long long& budget)
+{
     recipe.Reset();
     CKeyValueFile store;
-    return store.Read(path) && RecipeFromStore(store, recipe);
+    if (!store.Read(path)) return RecipeRead::Refused;
+    return RecipeFromStore(store, recipe, budget);
 }
 
 bool WriteRecipeFile(const std::string& path, const CRecipeTriangle& recipe)

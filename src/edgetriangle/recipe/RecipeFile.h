@@ -11,6 +11,11 @@ namespace edgetriangle::recipe {
 // read (the read fails) and not written.
 inline constexpr long long kMaxStoredCount = 100000;
 
+// Models, markers and formulas together that one read may build: a recipe
+// file, or every recipe of a recipe list. A read that would build more
+// fails before it allocates them.
+inline constexpr long long kMaxTotalRecords = 1000000;
+
 // "%02d": two digits up to 99, all digits beyond.
 std::string IndexSuffix(std::size_t index);
 
@@ -19,6 +24,16 @@ std::string IndexSuffix(std::size_t index);
 // recipe left empty, when a count is above kMaxStoredCount.
 bool RecipeFromStore(const CKeyValueFile& store, CRecipeTriangle& recipe);
 
+enum class RecipeRead { Done, Refused, OverBudget };
+
+// The models, markers and formulas RecipeFromStore would build from the
+// store, or -1 when it would refuse the store.
+long long RecipeRecordCount(const CKeyValueFile& store);
+
+// The same within a budget of records, which the read takes its records
+// from: OverBudget, recipe empty and budget untouched, when they exceed it.
+RecipeRead RecipeFromStore(const CKeyValueFile& store, CRecipeTriangle& recipe, long long& budget);
+
 // The entries of the recipe's file in writing order (appended to `store`).
 // False, with nothing appended, when a list is longer than kMaxStoredCount.
 bool RecipeToStore(const CRecipeTriangle& recipe, CKeyValueFile& store);
@@ -26,6 +41,7 @@ bool RecipeToStore(const CRecipeTriangle& recipe, CKeyValueFile& store);
 // The file operations behind ReadRecipe and WriteRecipe; they let
 // allocation failure through to the caller.
 bool ReadRecipeFile(const std::string& path, CRecipeTriangle& recipe);
+RecipeRead ReadRecipeFile(const std::string& path, CRecipeTriangle& recipe, long long& budget);
 bool WriteRecipeFile(const std::string& path, const CRecipeTriangle& recipe);
 
 }  // namespace edgetriangle::recipe

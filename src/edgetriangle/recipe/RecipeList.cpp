@@ -1,5 +1,6 @@
 #include "edgetriangle/recipe/RecipeList.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -49,10 +50,22 @@ bool ListFromStore(const CKeyValueFile& store, CRecipeManager& manager)
     if (count < 0) count = 0;
     if (count > kMaxStoredCount) return false;
 
-    std::vector<CRecipeInfo> entries;
-    std::vector<CRecipeTriangle> recipes;
     std::string key;
     std::string path;
+    // Every recipe's records are counted before any is built; the budget
+    // below still holds should a file grow in between.
+    long long total = 0;
+    for (long long k = 0; k < count; ++k) {
+        const std::string file = TextOf(store, key, kRecipeFileKey, IndexSuffix(static_cast<std::size_t>(k)));
+        CKeyValueFile recipeStore;
+        if (!RecipeFolderPath(file, path) || !recipeStore.Read(path)) continue;
+        total += std::max(RecipeRecordCount(recipeStore), 0LL);
+        if (total > kMaxTotalRecords) return false;
+    }
+
+    std::vector<CRecipeInfo> entries;
+    std::vector<CRecipeTriangle> recipes;
+    long long budget = kMaxTotalRecords;
     for (long long k = 0; k < count; ++k) {
         const std::string suffix = IndexSuffix(static_cast<std::size_t>(k));
         CRecipeInfo entry;
@@ -60,7 +73,10 @@ bool ListFromStore(const CKeyValueFile& store, CRecipeManager& manager)
         entry.m_RecipeFile = TextOf(store, key, kRecipeFileKey, suffix);
         entry.m_ModelFile = TextOf(store, key, kModelFileKey, suffix);
         CRecipeTriangle recipe;
-        if (!RecipeFolderPath(entry.m_RecipeFile, path) || !ReadRecipeFile(path, recipe)) continue;
+        if (!RecipeFolderPath(entry.m_RecipeFile, path)) continue;
+        const RecipeRead read = ReadRecipeFile(path, recipe, budget);
+        if (read == RecipeRead::OverBudget) return false;
+        if (read != RecipeRead::Done) continue;
         entries.push_back(std::move(entry));
         recipes.push_back(std::move(recipe));
     }

@@ -12,7 +12,8 @@ namespace edgetriangle::recipe {
 // Replaces the manager's entries and recipes by those the list names, each
 // entry whose recipe file reads (from the recipe folder); the others are
 // dropped. False, with the manager unchanged, when the count is above
-// kMaxStoredCount.
+// kMaxStoredCount or the recipes together hold more than kMaxTotalRecords
+// models, markers and formulas (refused before they are built).
 bool ListFromStore(const CKeyValueFile& store, CRecipeManager& manager);
 
 // The list file's entries in writing order (appended to `store`). False,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 namespace edgetriangle::toolbox {
 
@@ -26,14 +27,19 @@ void ClearFrame(unsigned char* raster, std::size_t w, std::size_t h) noexcept
 }
 
 // Depth-first fill from the seed. Every pushed pixel lies in the interior
-// (the frame is 0), so its 3x3 neighbourhood is inside the raster.
+// (the frame is 0), so its 3x3 neighbourhood is inside the raster. The
+// neighbours of a popped pixel are pushed in raster order (row above left
+// to right, then the row itself, then the row below); they are read into a
+// mask first, which is the same as testing them one by one because marking
+// one neighbour never changes another.
 void TraceRegion(unsigned char* raster, std::size_t w, int seedX, int seedY,
                  std::vector<CPoint>& stack, CPixelRegion& region)
 {
+    static constexpr int kDx[9] = {-1, 0, 1, -1, 0, 1, -1, 0, 1};
+    static constexpr std::ptrdiff_t kRow[9] = {-1, -1, -1, 0, 0, 0, 1, 1, 1};
     stack.clear();
     region.m_Points.clear();
-    region.m_MinX = region.m_MinY = INT_MAX;
-    region.m_MaxX = region.m_MaxY = INT_MIN;
+    int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
 
     raster[static_cast<std::size_t>(seedY) * w + static_cast<std::size_t>(seedX)] = kAssigned;
     stack.push_back({seedX, seedY});
@@ -41,21 +47,28 @@ void TraceRegion(unsigned char* raster, std::size_t w, int seedX, int seedY,
         const CPoint p = stack.back();
         stack.pop_back();
         region.m_Points.push_back(p);
-        for (int dy = -1; dy <= 1; ++dy) {
-            unsigned char* row = raster + static_cast<std::size_t>(p.y + dy) * w;
-            for (int dx = -1; dx <= 1; ++dx) {
-                unsigned char& v = row[p.x + dx];
-                if (IsUnassigned(v)) {
-                    v = kAssigned;
-                    stack.push_back({p.x + dx, p.y + dy});
-                }
-            }
+        unsigned char* centre = raster + static_cast<std::size_t>(p.y) * w + static_cast<std::size_t>(p.x);
+        const unsigned char* up = centre - w - 1;
+        const unsigned char* down = centre + w - 1;
+        unsigned mask = unsigned{IsUnassigned(up[0])} | unsigned{IsUnassigned(up[1])} << 1 |
+                        unsigned{IsUnassigned(up[2])} << 2 | unsigned{IsUnassigned(centre[-1])} << 3 |
+                        unsigned{IsUnassigned(centre[1])} << 5 | unsigned{IsUnassigned(down[0])} << 6 |
+                        unsigned{IsUnassigned(down[1])} << 7 | unsigned{IsUnassigned(down[2])} << 8;
+        while (mask != 0) {
+            const int k = __builtin_ctz(mask);
+            mask &= mask - 1;
+            centre[kRow[k] * static_cast<std::ptrdiff_t>(w) + kDx[k]] = kAssigned;
+            stack.push_back({p.x + kDx[k], p.y + static_cast<int>(kRow[k])});
         }
-        region.m_MinX = std::min(region.m_MinX, p.x);
-        region.m_MinY = std::min(region.m_MinY, p.y);
-        region.m_MaxX = std::max(region.m_MaxX, p.x);
-        region.m_MaxY = std::max(region.m_MaxY, p.y);
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
     }
+    region.m_MinX = minX;
+    region.m_MinY = minY;
+    region.m_MaxX = maxX;
+    region.m_MaxY = maxY;
 }
 
 }  // namespace
@@ -82,8 +95,10 @@ int BlobAnalysis(unsigned char* raster, int width, int height, std::vector<CPixe
             for (int x = 1; x < width - 1; ++x) {
                 if (!IsUnassigned(row[x])) continue;
                 TraceRegion(raster, w, x, y, stack, region);
-                if (region.m_Points.size() >= static_cast<std::size_t>(kMinRegionPixels))
-                    regions.push_back(region);
+                if (region.m_Points.size() >= static_cast<std::size_t>(kMinRegionPixels)) {
+                    regions.push_back(std::move(region));
+                    region = CPixelRegion();
+                }
             }
         }
         std::stable_sort(regions.begin(), regions.end(),

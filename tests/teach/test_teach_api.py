@@ -1,0 +1,270 @@
+"""The teach server's JSON API, driven as a script drives it: over HTTP, against the CLI's own answers."""
+
+import http.client
+import json
+import os
+import re
+import subprocess
+import threading
+
+import pytest
+
+from conftest import TOOL
+
+
+def cli(*args):
+    return subprocess.run([TOOL, *args], capture_output=True, text=True)
+
+
+def test_recipe_round_trip(server):
+    status, headers, body = server.call("GET", "/api/recipe")
+    assert status == 200 and headers["Content-Type"].startswith("text/plain")
+    assert body == server.recipe.read_bytes()  # exactly what WriteRecipe wrote
+
+    edited = body.decode().replace("MARKER_EDGE_POSI_THRES_00=5.00000000", "MARKER_EDGE_POSI_THRES_00=7.5")
+    edited = edited.replace("MARKER_TYPE_BAND_01=3\n", "")  # a missing key reads as its file default
+    edited += "MARKER_EDGE_POSI_THRESH_00=1\n"
+    status, _, answer = server.call("PUT", "/api/recipe", edited.encode(), "text/plain")
+    assert status == 200
+    answer = json.loads(answer)
+    assert answer["lint"] == [{"line": edited.count("\n"), "message": "unknown key MARKER_EDGE_POSI_THRESH_00: it is "
+                               "ignored (nearest known key: MARKER_EDGE_POSI_THRES_00)"}]
+    assert [f["ok"] for f in answer["formulas"]] == [True] * 5
+    assert answer["formulas"][0]["readable"] == "0_Length"
+    headers = server.call("POST", "/api/inspect?image=model", b"{}", "application/json")[1]
+    assert int(headers["X-Recipe-Revision"]) == answer["revision"]  # the answer names the recipe it measured
+    text = server.call("GET", "/api/recipe")[2].decode()
+    assert "MARKER_EDGE_POSI_THRES_00=7.50000000\n" in text and "MARKER_TYPE_BAND_01=3\n" in text
+    assert text == answer["recipe"]
+
+
+def test_images(server, sample):
+    status, _, body = server.call("GET", "/api/images")
+    images = json.loads(body)
+    assert status == 200
+    assert images["model"] == {"name": str(sample / "model.png"), "width": 320, "height": 240}
+    assert [s["name"] for s in images["sources"]] == server.images
+    assert [os.path.basename(s) for s in server.images] == ["a-source.png", "b-shifted.png", "c-brighter-noisy.png",
+                                                           "d-blank.png"]
+    for which in ("model", "0", "3"):
+        status, headers, png = server.call("GET", "/api/image?image=" + which)
+        assert status == 200 and headers["Content-Type"] == "image/png" and png.startswith(b"\x89PNG\r\n\x1a\n")
+
+
+def test_inspect_gives_the_commands_json(server, sample):
+    run = cli("inspect", "--format", "json", "--recipe", str(server.recipe), "--model", str(sample / "model.png"),
+              "--source", *server.images)
+    expected = [json.loads(line) for line in run.stdout.splitlines()]
+    assert len(expected) == 4
+    for index, want in enumerate(expected):
+        status, _, body = server.call("POST", f"/api/inspect?image={index}", b"{}", "application/json")
+        assert status == 200
+        assert json.loads(body) == want
+    assert expected[0]["ok"] and expected[0]["markers"][0]["length"] == pytest.approx(32.459, abs=1e-3)
+    assert expected[1]["model_origin"] == {"x": 180.0, "y": 117.0}
+    assert expected[3]["models"][0]["status"] != 1  # the blank image: not found
+
+
+def test_inspect_on_the_model_image_measures_markers_only(server):
+    status, _, body = server.call("POST", "/api/inspect?image=model", b"{}", "application/json")
+    result = json.loads(body)
+    assert status == 200 and result["code"] == 1
+    assert result["models"][0]["status"] == 0 and result["model_origin"] is None
+    assert [m["status"] for m in result["markers"]] == [1] * 6
+    assert result["markers"][0]["model_frame"]["first"]["x"] == pytest.approx(40.3, abs=0.05)  # the drawn edge
+    assert result["formulas"][0]["value"] == pytest.approx(result["markers"][0]["length"])
+
+
+def test_profile_as_the_profile_command_computes_it(server, sample):
+    status, _, body = server.call("POST", "/api/profile?image=model&marker=1", b"{}", "application/json")
+    profile = json.loads(body)
+    assert status == 200 and profile["status"] == 1 and profile["along"] == "x"
+    printed = cli("profile", "--recipe", str(server.recipe), "--image", str(sample / "model.png"), "--marker", "1").stdout
+    first, second, length = map(float, re.search(r"first (\S+)  second (\S+)  length (\S+)", printed).groups())
+    assert (round(profile["first"], 4), round(profile["second"], 4), round(profile["length"], 4)) == (first, second, length)
+    rows = re.findall(r"^\s+(\d+)\s+(\S+)\s+(\S+)\s+(\S+)$", printed, re.M)
+    assert len(rows) == len(profile["edge"]) == len(profile["intensity"])
+    assert all(f"{profile['edge'][int(i)]:.4f}" == e for i, _, e, _ in rows)
+    chosen = {e["selected"]: e["position"] for e in profile["edges"] if e["selected"]}
+    assert chosen["first"] + 20 == pytest.approx(profile["first"])  # positions count from the region's left
+    assert profile["rising_threshold"] == 5.0 and profile["falling_threshold"] == -5.0
+
+    # On a source image the marker is measured in the found model's frame: the same bar, the same length.
+    shifted = json.loads(server.call("POST", "/api/profile?image=1&marker=1", b"{}", "application/json")[2])
+    assert shifted["length"] == pytest.approx(profile["length"], abs=0.05)
+
+
+def test_save_writes_a_file_that_reads_back(server, sample):
+    text = server.call("GET", "/api/recipe")[2].decode().replace("MARKER_COUNT=6", "MARKER_COUNT=5")
+    assert server.call("PUT", "/api/recipe", text.encode(), "text/plain")[0] == 200
+    status, _, body = server.call("POST", "/api/save", b"{}", "application/json")
+    answer = json.loads(body)
+    assert status == 200 and answer["recipe"] == str(server.recipe) and answer["model"] is None
+    assert server.recipe.read_text() == server.call("GET", "/api/recipe")[2].decode()
+    assert "MARKER_COUNT=5\n" in server.recipe.read_text()
+    lint = cli("lint", "--recipe", str(server.recipe), "--model", str(sample / "model.png")).stdout.splitlines()
+    assert [f"{server.recipe}:{f['line']}: {f['message']}" if f["line"] else f"{server.recipe}: {f['message']}"
+            for f in answer["lint"]] == ([] if lint == [f"{server.recipe}: no findings"] else lint)
+    leftovers = [p.name for p in server.recipe.parent.iterdir() if p.name != "part.recipe"]
+    assert leftovers == []  # the atomic write leaves no temporary file
+
+
+def test_a_model_taught_from_a_source_is_saved_beside_the_recipe(server):
+    cut = {"image": 1, "left": 180, "top": 117, "width": 320, "height": 240}
+    status, _, body = server.call("POST", "/api/model", json.dumps(cut).encode(), "application/json")
+    assert status == 200 and json.loads(body)["model"]["width"] == 320
+    result = json.loads(server.call("POST", "/api/inspect?image=0", b"{}", "application/json")[2])
+    assert result["models"][0]["status"] == 1 and result["markers"][0]["status"] == 1
+    answer = json.loads(server.call("POST", "/api/save", b"{}", "application/json")[2])
+    assert answer["model"] == str(server.recipe.parent / "part.model.png")
+    assert (server.recipe.parent / "part.model.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+
+
+def raw(server, method, path, body=None, headers=None):
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+    try:
+        connection.request(method, path, body=body, headers=headers or {})
+        answer = connection.getresponse()
+        return answer.status, dict(answer.getheaders()), answer.read()
+    finally:
+        connection.close()
+
+
+def test_refusals_leave_the_server_serving(server):
+    bearer = {"Authorization": "Bearer " + server.token}
+    wrong = "0" * len(server.token)
+    json_body = {"Content-Type": "application/json"}
+    cases = [
+        # (what, method, path, body, headers, status)
+        ("no token", "GET", "/api/recipe", None, {}, 401),
+        ("no token on the page", "GET", "/", None, {}, 401),
+        ("wrong bearer token", "GET", "/api/recipe", None, {"Authorization": "Bearer " + wrong}, 401),
+        ("wrong cookie", "GET", "/api/recipe", None, {"Cookie": "edgetriangle_token=" + wrong}, 401),
+        ("wrong token in the address", "GET", "/?token=" + wrong, None, {}, 401),
+        ("token in the address of a call", "GET", "/api/recipe?token=" + server.token, None, {}, 401),
+        ("foreign Host", "GET", "/api/recipe", None, {**bearer, "Host": f"evil.example:{server.port}"}, 403),
+        ("foreign Host, other port", "GET", "/api/recipe", None, {**bearer, "Host": "127.0.0.1:1"}, 403),
+        ("oversized body", "PUT", "/api/recipe", b"MODEL_COUNT=1\n" * 400000, {**bearer, "Content-Type": "text/plain"}, 413),
+        ("bad JSON", "POST", "/api/model", b"{not json", {**bearer, **json_body}, 400),
+        ("JSON of the wrong shape", "POST", "/api/model", b'{"image": "0"}', {**bearer, **json_body}, 400),
+        ("rectangle past the image", "POST", "/api/model", json.dumps({"image": 0, "left": 600, "top": 0, "width": 100, "height": 100}).encode(), {**bearer, **json_body}, 422),
+        ("rectangle of huge numbers", "POST", "/api/model", json.dumps({"image": 0, "left": 2**62, "top": 0, "width": 2**62, "height": 8}).encode(), {**bearer, **json_body}, 422),
+        ("bad image number", "POST", "/api/inspect?image=4", b"{}", {**bearer, **json_body}, 404),
+        ("image number that is no number", "GET", "/api/image?image=-1", None, bearer, 404),
+        ("image path", "GET", "/api/image?image=/etc/passwd", None, bearer, 404),
+        ("marker past the recipe", "POST", "/api/profile?image=model&marker=7", b"{}", {**bearer, **json_body}, 404),
+        ("profile of a circle", "POST", "/api/profile?image=model&marker=4", b"{}", {**bearer, **json_body}, 422),
+        ("a count beyond the library's limit", "PUT", "/api/recipe", b"MARKER_COUNT=100001\n", {**bearer, "Content-Type": "text/plain"}, 422),
+        ("a NUL in the recipe", "PUT", "/api/recipe", b"MODEL_COUNT=1\x00\n", {**bearer, "Content-Type": "text/plain"}, 400),
+        ("recipe as a form", "PUT", "/api/recipe", b"MODEL_COUNT=1", {**bearer, "Content-Type": "application/x-www-form-urlencoded"}, 415),
+        ("save without a body", "POST", "/api/save", b"", {**bearer, **json_body}, 415),
+        ("save by GET", "GET", "/api/save", None, bearer, 404),
+        ("a page that is not there", "GET", "/web/../../etc/passwd", None, bearer, 404),
+    ]
+    before = server.call("GET", "/api/recipe")[2]
+    for what, method, path, body, headers, status in cases:
+        got, answer_headers, answer = raw(server, method, path, body, headers)
+        assert got == status, what
+        assert not any(k.lower().startswith("access-control-") for k in answer_headers), what
+        if status != 401:
+            reason = json.loads(answer)["error"]
+            assert reason and "\n" not in reason, what
+        assert server.process.poll() is None, what
+    assert server.call("GET", "/api/recipe") [2] == before  # nothing refused changed the recipe
+    assert server.call("POST", "/api/inspect?image=0", b"{}", "application/json")[0] == 200
+
+
+def test_a_marker_past_the_image(server):
+    text = server.call("GET", "/api/recipe")[2].decode().replace("MARKER_ROI_LEFT_00=20\n", "MARKER_ROI_LEFT_00=300\n")
+    assert server.call("PUT", "/api/recipe", text.encode(), "text/plain")[0] == 200
+    status, _, body = server.call("POST", "/api/profile?image=model&marker=1", b"{}", "application/json")
+    assert status == 422 and json.loads(body)["error"] == "marker 1's region is empty or not inside the 320x240 image it is measured in"
+    # The inspection reports it as the library does, beside the markers that were measured.
+    result = json.loads(server.call("POST", "/api/inspect?image=model", b"{}", "application/json")[2])
+    assert [m["status"] for m in result["markers"]] == [-3, 1, 1, 1, 1, 1]
+
+
+def test_the_token_in_the_address_becomes_a_strict_cookie(server):
+    status, headers, _ = raw(server, "GET", "/?token=" + server.token)
+    assert status == 303 and headers["Location"].endswith("/")
+    cookie = headers["Set-Cookie"]
+    assert cookie.startswith(f"edgetriangle_token={server.token};")
+    assert "HttpOnly" in cookie and "SameSite=Strict" in cookie
+    status, headers, page = raw(server, "GET", "/", headers={"Cookie": f"edgetriangle_token={server.token}"})
+    assert status == 200 and b"<script type=\"module\"" in page
+    assert "frame-ancestors 'none'" in headers["Content-Security-Policy"]
+    for host in ("localhost", "127.0.0.1", "[::1]"):
+        assert raw(server, "GET", "/api/images", headers={"Host": f"{host}:{server.port}", "Cookie": cookie.split(";")[0]})[0] == 200
+
+
+def test_two_clients_at_once_last_write_wins(server):
+    base = server.call("GET", "/api/recipe")[2].decode()
+    texts = [base.replace("MARKER_ROI_WIDTH_00=72", f"MARKER_ROI_WIDTH_00={w}") for w in (60, 64)]
+    failures = []
+
+    def client(text):
+        for _ in range(25):
+            if server.call("PUT", "/api/recipe", text.encode(), "text/plain")[0] != 200:
+                failures.append("put")
+            result = json.loads(server.call("POST", "/api/inspect?image=0", b"{}", "application/json")[2])
+            if result["markers"][0]["status"] != 1 or len(result["markers"]) != 6:
+                failures.append(result["markers"][0]["status_text"])
+
+    threads = [threading.Thread(target=client, args=(t,)) for t in texts]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert failures == []
+    assert server.call("GET", "/api/recipe")[2].decode() in texts
+
+
+def test_without_a_recipe_file_nothing_is_written(sample, tmp_path):
+    from conftest import Server
+    running = Server(["--model", str(sample / "model.png")], cwd=tmp_path)
+    try:
+        assert running.images == []
+        text = running.call("GET", "/api/recipe")[2].decode()
+        assert text.startswith("MODEL_COUNT=1\nMARKER_COUNT=0\nFORMULA_COUNT=0\n")
+        status, _, body = running.call("POST", "/api/save", b"{}", "application/json")
+        assert status == 409 and "--recipe" in json.loads(body)["error"]
+        assert list(tmp_path.iterdir()) == []
+    finally:
+        assert running.stop() == 0
+
+
+def test_unreadable_inputs_stop_at_start(sample, tmp_path):
+    (tmp_path / "bad.recipe").write_text("MARKER_COUNT=100001\n")
+    for args, message in [
+        (["--model", str(tmp_path / "missing.png")], "cannot read the model image"),
+        (["--model", str(sample / "model.png"), "--recipe", str(tmp_path / "bad.recipe")], "cannot read the recipe"),
+        (["--model", str(sample / "model.png"), "--sources", str(tmp_path)], "no PGM/PPM, PNG or BMP images"),
+    ]:
+        run = subprocess.run([TOOL, "teach", *args], capture_output=True, text=True, timeout=30)
+        assert run.returncode == 2 and message in run.stderr and run.stdout == ""
+
+
+def test_another_host_is_listened_on_with_a_warning(sample, tmp_path):
+    process = subprocess.Popen([TOOL, "teach", "--model", str(sample / "model.png"), "--host", "127.0.0.2"],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        line = process.stdout.readline()
+        assert line.startswith("http://127.0.0.2:")
+        assert "warning" in process.stderr.readline()
+    finally:
+        process.terminate()
+        process.wait(timeout=10)
+        process.stdout.close()
+        process.stderr.close()
+
+
+def test_a_new_recipe_in_a_missing_folder_is_not_saved(sample, tmp_path):
+    from conftest import Server
+    running = Server(["--model", str(sample / "model.png"), "--recipe", str(tmp_path / "gone" / "new.recipe")],
+                     cwd=tmp_path)
+    try:
+        status, _, body = running.call("POST", "/api/save", b"{}", "application/json")
+        assert status == 500 and json.loads(body)["error"].endswith("no folder " + str(tmp_path / "gone"))
+        assert running.call("GET", "/api/recipe")[0] == 200
+    finally:
+        assert running.stop() == 0

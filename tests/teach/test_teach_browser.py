@@ -1,0 +1,250 @@
+"""The teach page in headless Chromium, used with the mouse and keyboard as an engineer uses it."""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+from pathlib import Path
+
+import pytest
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.common.exceptions import StaleElementReferenceException
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+from conftest import TOOL, Server
+
+OUT = Path(os.environ.get("EDGETRIANGLE_TEACH_OUT", tempfile.gettempdir()))
+
+
+@pytest.fixture
+def browser(tmp_path):
+    profile = tmp_path / "chromium-profile"
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", "--window-size=1600,1000",
+                 f"--user-data-dir={profile}"):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium refuses to run its sandbox as root
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    yield driver
+    driver.quit()
+
+
+def wait(driver, condition, what, timeout=20):
+    # The page rebuilds its lists as it redraws: an element may go stale between two looks.
+    return WebDriverWait(driver, timeout, poll_frequency=0.05, ignored_exceptions=(StaleElementReferenceException,)).until(
+        lambda d: condition(d), message=what)
+
+
+def markers(driver):
+    """Each marker row of the list as (text, failed)."""
+    return driver.execute_script("return [...document.querySelectorAll('#marker-list .marker-item')]"
+                                 ".map(e => [e.textContent, e.classList.contains('failed')])")
+
+
+def click(driver, selector, index=0):
+    def attempt(d):
+        d.find_elements(By.CSS_SELECTOR, selector)[index].click()
+        return True
+    wait(driver, attempt, "click " + selector)
+
+
+def texts(driver, selector):
+    return driver.execute_script(f"return [...document.querySelectorAll('{selector}')].map(e => e.textContent)")
+
+
+def drag_on_image(driver, start, end):
+    """A left-button drag between two image positions of the shown image."""
+    canvas = driver.find_element(By.ID, "view")
+    scale, ox, oy = (float(canvas.get_attribute(f"data-{k}")) for k in ("scale", "ox", "oy"))
+    width, height = canvas.size["width"], canvas.size["height"]
+
+    def offset(point):  # Selenium offsets count from the element's centre
+        return round(point[0] * scale + ox - width / 2), round(point[1] * scale + oy - height / 2)
+
+    actions = ActionChains(driver)
+    actions.move_to_element_with_offset(canvas, *offset(start)).click_and_hold()
+    for t in (0.25, 0.5, 0.75, 1.0):
+        actions.move_to_element_with_offset(canvas, *offset((start[0] + t * (end[0] - start[0]),
+                                                             start[1] + t * (end[1] - start[1]))))
+    actions.release().perform()
+
+
+def set_field(driver, key, value):
+    field = driver.find_element(By.CSS_SELECTOR, f'#marker-fields [data-key="{key}"]')
+    field.send_keys(Keys.CONTROL, "a")
+    field.send_keys(str(value))
+    field.send_keys(Keys.TAB)
+
+
+def round_trips(driver, key, value, edits=20):
+    """Times `edits` single edits of a field (edit to drawing, in the page), as a line of figures; `edits`
+    is even, so the field ends on `value`."""
+    times = []
+    for n in range(edits):
+        runs = int(driver.find_element(By.ID, "timing").get_attribute("data-runs") or 0)
+        driver.execute_script("const f = document.querySelector(`#marker-fields [data-key='${arguments[0]}']`);"
+                              "f.value = arguments[1]; f.dispatchEvent(new Event('input'));", key, str(value + (n + 1) % 2))  # ends on value
+        wait(driver, lambda d: int(d.find_element(By.ID, "timing").get_attribute("data-runs")) > runs, "edit drawn")
+        times.append(float(driver.find_element(By.ID, "timing").get_attribute("data-round-trip")))
+    times.sort()
+    return f"{edits} edits, edit to drawing: median {times[edits // 2]:.1f} ms, max {times[-1]:.1f} ms\n"
+
+
+def test_teach_a_line_marker_run_all_and_save(sample, tmp_path, browser):
+    # Relative names, as an engineer types them in the part's folder.
+    recipe = tmp_path / "part.recipe"
+    shutil.copy(sample / "part.recipe", recipe)
+    shutil.copy(sample / "model.png", tmp_path / "model.png")
+    shutil.copytree(sample / "shots", tmp_path / "shots")
+    server = Server(["--model", "model.png", "--recipe", "part.recipe", "--sources", "shots"], cwd=tmp_path)
+    try:
+        browser.get(server.url)
+        wait(browser, lambda d: len(markers(d)) == 6 and "length 32.4" in markers(d)[0][0], "the recipe is measured")
+        assert browser.current_url.endswith("/")  # the token left the address bar
+
+        # On the model image, draw a line marker across the vertical bar (x 40.3 to 72.8).
+        Select = webdriver.support.ui.Select
+        Select(browser.find_element(By.ID, "image-select")).select_by_value("model")
+        wait(browser, lambda d: "model image" in d.find_element(By.ID, "model-score").text, "the model image is shown")
+        browser.find_element(By.CSS_SELECTOR, '[data-tool="line"]').click()
+        drag_on_image(browser, (22, 92), (92, 112))
+        wait(browser, lambda d: len(markers(d)) == 7 and "length" in markers(d)[6][0], "the new marker is measured")
+        length = float(markers(browser)[6][0].split("length ")[1])
+        assert length == pytest.approx(32.5, abs=0.2)
+        assert "Marker 7" in browser.find_element(By.ID, "marker-title").text
+        wait(browser, lambda d: d.find_element(By.ID, "timing").get_attribute("data-round-trip"), "a timed edit")
+
+        # A rising threshold above every edge: the marker fails, in words, in red.
+        set_field(browser, "MARKER_EDGE_POSI_THRES_", 900)
+        wait(browser, lambda d: markers(d)[6] == ["7linefirst edge not found", True], "the failure is shown in red")
+        set_field(browser, "MARKER_EDGE_POSI_THRES_", 5)
+        wait(browser, lambda d: "length 32" in markers(d)[6][0], "measured again")
+
+        # Drag the rising threshold line of the profile plot upwards: the threshold follows.
+        plot = browser.find_element(By.ID, "plot")
+        wait(browser, lambda d: d.find_element(By.ID, "plot").get_attribute("data-rising-y"), "the plot is drawn")
+        rising_y = float(plot.get_attribute("data-rising-y"))
+        ActionChains(browser).move_to_element_with_offset(plot, 0, round(rising_y - plot.size["height"] / 2)) \
+            .click_and_hold().move_by_offset(0, -10).move_by_offset(0, -10).release().perform()
+        threshold = browser.find_element(By.CSS_SELECTOR, '#marker-fields [data-key="MARKER_EDGE_POSI_THRES_"]')
+        wait(browser, lambda d: float(threshold.get_attribute("value")) > 5, "the threshold follows the drag")
+        set_field(browser, "MARKER_EDGE_POSI_THRES_", 12.5)
+        wait(browser, lambda d: "length 32" in markers(d)[6][0], "measured again")
+        OUT.mkdir(parents=True, exist_ok=True)
+        (OUT / "teach-round-trip.txt").write_text("threshold edit: " + browser.find_element(By.ID, "timing").text + "\n"
+                                                  + round_trips(browser, "MARKER_EDGE_POSI_THRES_", 12.5))
+
+        # Every source image, in a table with its statistics; a row shows its image.
+        browser.find_element(By.ID, "run-all").click()
+        wait(browser, lambda d: "4 images inspected" in d.find_element(By.ID, "all-progress").text, "all images run")
+        failed = browser.execute_script("return [...document.querySelectorAll('#all-table tbody tr')]"
+                                        ".map(r => r.querySelectorAll('td.failed').length)")
+        assert failed[:3] == [0, 0, 0] and failed[3] > 0  # the blank image: no model, in red
+        assert texts(browser, "#all-table tfoot td:first-child") == ["mean", "std. dev.", "min", "max"]
+        click(browser, "#all-table tbody tr", 1)
+        wait(browser, lambda d: d.find_element(By.ID, "image-select").get_attribute("value") == "1", "row 1 shown")
+        wait(browser, lambda d: "found" in d.find_element(By.ID, "model-score").text, "the model is found on image 1")
+
+        # Save, then check the file as the library reads it.
+        browser.find_element(By.ID, "save").click()
+        wait(browser, lambda d: "saved" in d.find_element(By.ID, "message").text, "saved")
+        text = recipe.read_text()
+        assert "MARKER_COUNT=7\n" in text and "MARKER_EDGE_POSI_THRES_06=12.50000000\n" in text
+        assert "MARKER_ROI_LEFT_06=22\n" in text and "MARKER_ROI_WIDTH_06=70\n" in text
+        run = subprocess.run([TOOL, "inspect", "--format", "json", "--recipe", str(recipe), "--model",
+                              "model.png", "--source", server.images[0]], capture_output=True, text=True, cwd=tmp_path)
+        assert json.loads(run.stdout)["markers"][6]["length"] == pytest.approx(32.5, abs=0.2)
+
+        # Undo and redo a deletion.
+        Select(browser.find_element(By.ID, "image-select")).select_by_value("0")
+        browser.find_element(By.TAG_NAME, "body").send_keys(Keys.DELETE)
+        wait(browser, lambda d: len(markers(d)) == 6, "deleted")
+        browser.find_element(By.TAG_NAME, "body").send_keys(Keys.CONTROL, "z")
+        wait(browser, lambda d: len(markers(d)) == 7, "undone")
+
+        # The picture for the README: the first bar marker selected, with its profile.
+        click(browser, "#marker-list .marker-item", 0)
+        browser.find_element(By.ID, "run-all").click()
+        wait(browser, lambda d: "4 images inspected" in d.find_element(By.ID, "all-progress").text, "all images run")
+        wait(browser, lambda d: "length 32.4" in markers(d)[0][0] and "edit to drawing" in d.find_element(By.ID, "timing").text,
+             "drawn")
+        browser.execute_script("document.getElementById('side').scrollTop = 0")
+        browser.save_screenshot(str(OUT / "teach.png"))
+
+        errors = [e for e in browser.get_log("browser") if e["level"] == "SEVERE"]
+        assert errors == []
+    finally:
+        assert server.process.poll() is None
+        assert server.stop() == 0
+
+
+def test_teach_a_model_on_a_source_image(sample, tmp_path, browser):
+    recipe = tmp_path / "part.recipe"
+    shutil.copy(sample / "part.recipe", recipe)
+    server = Server(["--model", str(sample / "model.png"), "--recipe", str(recipe), "--sources", str(sample / "shots")],
+                    cwd=tmp_path)
+    try:
+        browser.get(server.url)
+        Select = webdriver.support.ui.Select
+        wait(browser, lambda d: len(markers(d)) == 6 and "length 32.4" in markers(d)[0][0], "the recipe is measured")
+        Select(browser.find_element(By.ID, "image-select")).select_by_value("1")
+        wait(browser, lambda d: "found, score" in d.find_element(By.ID, "model-score").text, "found on image 1")
+        # The part sits at 180, 117 on the shifted image; cut it 10 pixels inside its top-left corner.
+        browser.find_element(By.TAG_NAME, "body").send_keys("m")
+        drag_on_image(browser, (190, 127), (490, 347))
+        wait(browser, lambda d: "new model 300x220 cut from image 1" in d.find_element(By.ID, "message").text, "taught")
+        # The markers moved with the frame: they still measure the same features, on every image.
+        wait(browser, lambda d: "length 32.4" in markers(d)[0][0] and "found, score 1.0000" in
+             d.find_element(By.ID, "model-score").text, "measured in the new frame")
+        assert all(not failed for _, failed in markers(browser))
+        browser.find_element(By.ID, "save").click()
+        wait(browser, lambda d: "saved" in d.find_element(By.ID, "message").text, "saved")
+        assert "MARKER_ROI_LEFT_00=10\n" in recipe.read_text()
+        run = subprocess.run([TOOL, "inspect", "--format", "json", "--recipe", str(recipe), "--model",
+                              str(tmp_path / "part.model.png"), "--source", server.images[0]], capture_output=True, text=True)
+        assert json.loads(run.stdout)["markers"][0]["length"] == pytest.approx(32.459, abs=1e-3)
+        assert [e for e in browser.get_log("browser") if e["level"] == "SEVERE"] == []
+    finally:
+        assert server.process.poll() is None
+        assert server.stop() == 0
+
+
+def test_two_tabs_each_measure_their_own_recipe(sample, tmp_path, browser):
+    recipe = tmp_path / "part.recipe"
+    shutil.copy(sample / "part.recipe", recipe)
+    server = Server(["--model", str(sample / "model.png"), "--recipe", str(recipe), "--sources", str(sample / "shots")],
+                    cwd=tmp_path)
+    try:
+        browser.get(server.url)
+        wait(browser, lambda d: len(markers(d)) == 6 and "length 32.4" in markers(d)[0][0], "tab A measured")
+        first = browser.current_window_handle
+        browser.switch_to.new_window("tab")
+        browser.get(server.url)
+        wait(browser, lambda d: len(markers(d)) == 6 and "length 32.4" in markers(d)[0][0], "tab B measured")
+        click(browser, "#marker-list .marker-item", 5)
+        browser.find_element(By.TAG_NAME, "body").send_keys(Keys.DELETE)
+        wait(browser, lambda d: len(markers(d)) == 5 and "length 32.4" in markers(d)[0][0], "tab B deleted a marker")
+        assert "MARKER_COUNT=5\n" in server.call("GET", "/api/recipe")[2].decode()
+
+        # Tab A shows another image without editing: it measures its own six markers, and
+        # writes them again, as the last writer.
+        browser.switch_to.window(first)
+        webdriver.support.ui.Select(browser.find_element(By.ID, "image-select")).select_by_value("1")
+        wait(browser, lambda d: d.find_element(By.ID, "image-select").get_attribute("value") == "1", "image 1")
+        wait(browser, lambda d: [label.split(" ")[0] for label, _ in markers(d)] ==
+             ["1linelength", "2linelength", "3linelength", "4circleradius", "5circleradius", "6ellipseaxes"],
+             "tab A's own markers, all measured")
+        assert "MARKER_COUNT=6\n" in server.call("GET", "/api/recipe")[2].decode()
+        assert [e for e in browser.get_log("browser") if e["level"] == "SEVERE"] == []
+    finally:
+        assert server.process.poll() is None
+        assert server.stop() == 0

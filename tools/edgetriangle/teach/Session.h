@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <edgetriangle/EdgeTriangle.h>
+
+namespace edgetriangle::tool::teach {
+
+// An answer to one request: status, body and its media type.
+struct Reply {
+    int status = 200;
+    std::string body;
+    std::string type = "application/json";
+    std::uint64_t revision = 0;  // of the recipe the answer was made with; 0: none
+};
+
+// A one-line reason as a JSON object {"error": reason}.
+Reply Refusal(int status, const std::string& reason);
+
+// The files named on the command line, opened.
+struct Files {
+    std::string model;
+    std::string recipe;  // may be empty: nothing to save to
+    std::vector<std::string> sources;
+};
+
+// The state the page edits: one recipe (last write wins) over the images
+// named at start. Every call may come from any server thread.
+class Session {
+public:
+    // False with a one-line reason when the model, a source or an existing
+    // recipe cannot be read.
+    bool Open(const Files& files, std::string& error);
+
+    Reply Recipe() const;
+    Reply ReplaceRecipe(const std::string& text);
+    Reply Images() const;
+    Reply Image(const std::string& which) const;
+    Reply Inspect(const std::string& which) const;
+    Reply Profile(const std::string& which, const std::string& marker) const;
+    Reply Save();
+    // Cuts a rectangle of a source image (JSON {"image", "left", "top",
+    // "width", "height"}) as the new model image, written beside the recipe
+    // on the next save.
+    Reply TeachModel(const std::string& body);
+
+private:
+    struct Snapshot {
+        CRecipeTriangle recipe;
+        std::shared_ptr<const CQelImageData> model;
+        std::uint64_t revision = 0;
+    };
+    Snapshot Current() const;
+    // -1 for the model image, the source's index, or -2 when `which` names
+    // no image.
+    long Which(const std::string& which) const;
+    std::shared_ptr<const CQelImageData> Source(std::size_t index, std::string& error) const;
+    std::string ModelName() const;
+
+    Files m_Files;
+    std::string m_TaughtModelPath;  // where a taught model is saved
+    mutable std::mutex m_Lock;
+    CRecipeTriangle m_Recipe;
+    std::shared_ptr<const CQelImageData> m_Model;
+    bool m_ModelTaught = false;
+    std::uint64_t m_Revision = 0;
+    mutable std::vector<std::shared_ptr<const CQelImageData>> m_Loaded;
+};
+
+}  // namespace edgetriangle::tool::teach

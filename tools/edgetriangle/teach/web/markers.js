@@ -1,0 +1,163 @@
+// The marker layer: where each marker's region lies on the shown image,
+// hit-testing of regions and handles, and the drags that draw, move and
+// resize them. Regions are stored in the model image's frame; on a source
+// image they sit at the found model's top-left.
+
+import { markerNumber } from './recipe.js';
+
+const HANDLE = 5; // half size of a handle, in canvas pixels
+
+export function origin(state) {
+  if (state.image === 'model') return { x: 0, y: 0 };
+  return state.result && state.result.model_origin ? state.result.model_origin : null;
+}
+
+export function region(marker) {
+  return {
+    left: markerNumber(marker, 'MARKER_ROI_LEFT_'),
+    top: markerNumber(marker, 'MARKER_ROI_TOP_'),
+    width: markerNumber(marker, 'MARKER_ROI_WIDTH_'),
+    height: markerNumber(marker, 'MARKER_ROI_HEIGHT_'),
+  };
+}
+
+// The band window the library cuts: the next multiple of 4 strictly above the width.
+export const windowWidth = (width) => width - (width % 4) + 4;
+
+// Screen rectangle of a marker's region, or null when it has no place.
+export function screenRect(view, state, index) {
+  const o = origin(state);
+  if (!o) return null;
+  const r = region(state.recipe.markers[index]);
+  const a = view.toScreen(r.left + o.x, r.top + o.y);
+  return { x: a.x, y: a.y, w: r.width * view.scale, h: r.height * view.scale };
+}
+
+export function handles(rect) {
+  const { x, y, w, h } = rect;
+  return {
+    nw: [x, y], n: [x + w / 2, y], ne: [x + w, y], e: [x + w, y + h / 2],
+    se: [x + w, y + h], s: [x + w / 2, y + h], sw: [x, y + h], w: [x, y + h / 2],
+  };
+}
+
+// What is under a canvas point: a handle of the selected marker, else the
+// topmost marker (the last drawn).
+export function hitTest(view, state, sx, sy) {
+  if (state.selected >= 0 && state.selected < state.recipe.markers.length) {
+    const rect = screenRect(view, state, state.selected);
+    if (rect)
+      for (const [name, [hx, hy]] of Object.entries(handles(rect)))
+        if (Math.abs(sx - hx) <= HANDLE + 2 && Math.abs(sy - hy) <= HANDLE + 2) return { index: state.selected, part: name };
+  }
+  for (let i = state.recipe.markers.length - 1; i >= 0; --i) {
+    const rect = screenRect(view, state, i);
+    if (rect && sx >= rect.x && sx <= rect.x + rect.w && sy >= rect.y && sy <= rect.y + rect.h) return { index: i, part: 'move' };
+  }
+  return null;
+}
+
+// The region after dragging `part` by (dx, dy) image pixels.
+export function dragged(start, part, dx, dy) {
+  let { left, top, width, height } = start;
+  const right = left + width, bottom = top + height;
+  if (part === 'move') return { left: left + dx, top: top + dy, width, height };
+  let l = left, t = top, r = right, b = bottom;
+  if (part.includes('w')) l = Math.min(left + dx, right - 1);
+  if (part.includes('e')) r = Math.max(right + dx, left + 1);
+  if (part.includes('n')) t = Math.min(top + dy, bottom - 1);
+  if (part.includes('s')) b = Math.max(bottom + dy, top + 1);
+  return { left: l, top: t, width: r - l, height: b - t };
+}
+
+// Attaches the pointer handling to the view's canvas. `hooks` receive the
+// gestures: select(index), move(index, region, dragId), create(tool, rect in
+// image pixels of the shown image), hover(x, y), changed().
+export function attachMarkerLayer(view, getState, hooks) {
+  const canvas = view.canvas;
+  let drag = null, dragCount = 0, band = null;
+
+  const point = (event) => {
+    const box = canvas.getBoundingClientRect();
+    return { sx: event.clientX - box.left, sy: event.clientY - box.top };
+  };
+
+  canvas.addEventListener('pointerdown', (event) => {
+    const { sx, sy } = point(event);
+    const state = getState();
+    canvas.setPointerCapture(event.pointerId);
+    if (event.button === 1 || event.button === 2 || event.shiftKey) {
+      drag = { kind: 'pan', sx, sy };
+      return;
+    }
+    if (event.button !== 0) return;
+    if (state.tool !== 'select') {
+      const p = view.toImage(sx, sy);
+      band = { tool: state.tool, x0: p.x, y0: p.y, x1: p.x, y1: p.y };
+      return;
+    }
+    const hit = hitTest(view, state, sx, sy);
+    if (!hit) {
+      drag = { kind: 'pan', sx, sy };
+      return;
+    }
+    hooks.select(hit.index);
+    drag = { kind: 'marker', index: hit.index, part: hit.part, start: region(state.recipe.markers[hit.index]),
+             p0: view.toImage(sx, sy), id: ++dragCount };
+  });
+
+  canvas.addEventListener('pointermove', (event) => {
+    const { sx, sy } = point(event);
+    const p = view.toImage(sx, sy);
+    hooks.hover(Math.floor(p.x), Math.floor(p.y));
+    if (band) {
+      band.x1 = p.x;
+      band.y1 = p.y;
+      hooks.changed();
+    } else if (drag && drag.kind === 'pan') {
+      view.pan(sx - drag.sx, sy - drag.sy);
+      drag.sx = sx;
+      drag.sy = sy;
+      hooks.changed();
+    } else if (drag && drag.kind === 'marker') {
+      const dx = Math.round(p.x - drag.p0.x), dy = Math.round(p.y - drag.p0.y);
+      if (dx || dy || drag.moved) {
+        drag.moved = true;
+        hooks.move(drag.index, dragged(drag.start, drag.part, dx, dy), drag.id);
+      }
+    } else {
+      const hit = hitTest(view, getState(), sx, sy);
+      canvas.style.cursor = getState().tool !== 'select' ? 'crosshair'
+        : !hit ? 'grab' : hit.part === 'move' ? 'move' : `${hit.part}-resize`;
+    }
+  });
+
+  const finish = () => {
+    if (band) {
+      const rect = bandRect(band);
+      const tool = band.tool;
+      band = null;
+      if (rect.width >= 3 && rect.height >= 3) hooks.create(tool, rect);
+      else hooks.changed();
+    }
+    if (drag && drag.kind === 'marker') hooks.dragEnd();
+    drag = null;
+  };
+  canvas.addEventListener('pointerup', finish);
+  canvas.addEventListener('pointercancel', finish);
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  canvas.addEventListener('wheel', (event) => {
+    event.preventDefault();
+    const { sx, sy } = point(event);
+    view.zoomAt(sx, sy, Math.exp(-event.deltaY * 0.0015));
+    hooks.changed();
+  }, { passive: false });
+
+  return { band: () => (band ? bandRect(band) : null), bandTool: () => (band ? band.tool : null) };
+}
+
+function bandRect(band) {
+  const left = Math.round(Math.min(band.x0, band.x1)), top = Math.round(Math.min(band.y0, band.y1));
+  const right = Math.round(Math.max(band.x0, band.x1)), bottom = Math.round(Math.max(band.y0, band.y1));
+  return { left, top, width: right - left, height: bottom - top };
+}

@@ -1,0 +1,113 @@
+// Draws the found model, every marker's region and window, and what the
+// library measured there, over the image view.
+
+import { origin, region, screenRect, handles, windowWidth } from './markers.js';
+import { markerNumber } from './recipe.js';
+
+const GOOD = '#3ddc6b', BAD = '#ff4d4d', EDGE = '#ffd23f', MODEL = '#3ad7ff', SELECTED = '#ffffff';
+
+export function markerLabel(result) {
+  if (!result) return '';
+  if (result.status !== 1) return result.status_text;
+  if (result.type === 'line') return `length ${result.length.toFixed(3)}`;
+  if (result.type === 'circle') return `radius ${result.radius.toFixed(3)}`;
+  return `axes ${result.axes.major.toFixed(2)} x ${result.axes.minor.toFixed(2)}, ${result.angle.toFixed(1)}°`;
+}
+
+export function drawOverlay(ctx, view, state, band) {
+  const result = state.result;
+  const o = origin(state);
+  ctx.lineWidth = 1.5;
+  ctx.font = '12px sans-serif';
+
+  if (result && state.image !== 'model')
+    for (const model of result.models) {
+      if (!model.rect) continue;
+      const a = view.toScreen(model.rect.left, model.rect.top);
+      const b = view.toScreen(model.rect.right, model.rect.bottom);
+      ctx.strokeStyle = model.status === 1 ? MODEL : BAD;
+      ctx.strokeRect(a.x, a.y, b.x - a.x, b.y - a.y);
+      ctx.fillStyle = ctx.strokeStyle;
+      ctx.fillText(`model ${model.index}: ${model.status_text} (score ${model.score.toFixed(4)})`, a.x + 3, a.y - 5);
+    }
+
+  if (!o) {
+    ctx.fillStyle = BAD;
+    ctx.font = '15px sans-serif';
+    ctx.fillText('the model was not found: markers cannot be placed on this image', 12, 22);
+  } else {
+    state.recipe.markers.forEach((marker, i) => drawMarker(ctx, view, state, i, marker, o));
+  }
+
+  if (band) {
+    const a = view.toScreen(band.left, band.top);
+    ctx.setLineDash([6, 4]);
+    ctx.strokeStyle = state.tool === 'model' ? MODEL : SELECTED;
+    ctx.strokeRect(a.x, a.y, band.width * view.scale, band.height * view.scale);
+    ctx.setLineDash([]);
+  }
+}
+
+function drawMarker(ctx, view, state, i, marker, o) {
+  const rect = screenRect(view, state, i);
+  const r = region(marker);
+  const result = state.result && state.result.markers[i];
+  const measured = result && result.status === 1;
+  const colour = !result ? '#aaaaaa' : measured ? GOOD : BAD;
+  const selected = i === state.selected;
+
+  // The window the library really measures: wider, to a multiple of 4.
+  ctx.setLineDash([3, 3]);
+  ctx.strokeStyle = 'rgba(255,255,255,0.45)';
+  ctx.lineWidth = 1;
+  ctx.strokeRect(rect.x, rect.y, windowWidth(r.width) * view.scale, rect.h);
+  ctx.setLineDash([]);
+  ctx.lineWidth = selected ? 2.5 : 1.5;
+  ctx.strokeStyle = colour;
+  ctx.strokeRect(rect.x, rect.y, rect.w, rect.h);
+
+  ctx.fillStyle = colour;
+  ctx.font = selected ? 'bold 13px sans-serif' : '12px sans-serif';
+  ctx.fillText(`${i + 1} ${markerLabel(result)}`, rect.x + 2, rect.y - 5);
+
+  if (measured) drawMeasurement(ctx, view, marker, result, o, r);
+
+  if (selected) {
+    ctx.fillStyle = SELECTED;
+    for (const [hx, hy] of Object.values(handles(rect))) ctx.fillRect(hx - 4, hy - 4, 8, 8);
+  }
+}
+
+function drawMeasurement(ctx, view, marker, result, o, r) {
+  const frame = result.model_frame;
+  const at = (p) => view.toScreen(p.x + o.x, p.y + o.y);
+  ctx.lineWidth = 2;
+  if (result.type === 'line') {
+    const alongX = markerNumber(marker, 'MARKER_EDGE_DIRECTION_') === 1;
+    ctx.strokeStyle = EDGE;
+    for (const p of [frame.first, frame.second]) {
+      ctx.beginPath();
+      if (alongX) {
+        const a = view.toScreen(p.x + o.x, r.top + o.y), b = view.toScreen(p.x + o.x, r.top + r.height + o.y);
+        ctx.moveTo(a.x, a.y); ctx.lineTo(b.x, b.y);
+      } else {
+        const a = view.toScreen(r.left + o.x, p.y + o.y), b = view.toScreen(r.left + r.width + o.x, p.y + o.y);
+        ctx.moveTo(a.x, a.y); ctx.lineTo(b.x, b.y);
+      }
+      ctx.stroke();
+    }
+    const a = at(frame.first), b = at(frame.second);
+    ctx.strokeStyle = GOOD;
+    ctx.beginPath(); ctx.moveTo(a.x, a.y); ctx.lineTo(b.x, b.y); ctx.stroke();
+  } else {
+    const c = at(frame.center);
+    ctx.strokeStyle = EDGE;
+    ctx.beginPath();
+    if (result.type === 'circle') ctx.arc(c.x, c.y, result.radius * view.scale, 0, 2 * Math.PI);
+    else ctx.ellipse(c.x, c.y, result.axes.major / 2 * view.scale, result.axes.minor / 2 * view.scale,
+                     result.angle * Math.PI / 180, 0, 2 * Math.PI);
+    ctx.stroke();
+    ctx.fillStyle = EDGE;
+    ctx.fillRect(c.x - 2, c.y - 2, 4, 4);
+  }
+}
