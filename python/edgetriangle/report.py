@@ -28,7 +28,7 @@ import tempfile
 from dataclasses import dataclass, field
 from typing import Dict, List, Optional, Sequence, Tuple
 
-from .batch import COLUMNS  # rows as edgetriangle inspect --format csv writes them
+from .results import COLUMNS  # rows as edgetriangle inspect --format csv writes them
 
 # d2 for moving ranges of two: the mean range of two normal values is
 # d2 * sigma (AIAG, Statistical Process Control, 2nd ed., appendix E).
