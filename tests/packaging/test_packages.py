@@ -75,7 +75,8 @@ def test_contents_split_and_versioned():
     assert contents("libedgetriangle0") == {f"{lib}/libedgetriangle.so.0", f"{lib}/libedgetriangle.so.0.1.0"}
     assert contents("edgetriangle") == {"/usr/bin/edgetriangle"}
     python = contents("python3-edgetriangle")
-    assert {p.rsplit("/", 1)[1] for p in python} >= {"__init__.py", "batch.py", "report.py", "results.py", "_edgetriangle.pyi"}
+    names = {p.rsplit("/", 1)[1] for p in python}
+    assert names >= {"__init__.py", "batch.py", "report.py", "results.py", "_edgetriangle.pyi"}
     assert all(p.startswith("/usr/lib/python3/dist-packages/edgetriangle/") for p in python)
     dev = contents("libedgetriangle-dev")
     assert f"{lib}/libedgetriangle.so" in dev and f"{lib}/pkgconfig/edgetriangle.pc" in dev
