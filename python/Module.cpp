@@ -1,6 +1,6 @@
 #include "Bindings.h"
 
-PYBIND11_MODULE(edgetriangle, m)
+PYBIND11_MODULE(_edgetriangle, m)
 {
     m.doc() =
         "Sub-pixel measurement for optical inspection: template matching, line, circle and "
@@ -9,4 +9,5 @@ PYBIND11_MODULE(edgetriangle, m)
     edgetriangle::python::BindRecords(m);
     edgetriangle::python::BindEngine(m);
     edgetriangle::python::BindToolbox(m);
+    edgetriangle::python::BindRows(m);
 }

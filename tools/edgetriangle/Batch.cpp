@@ -9,7 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Commands.h"
+#include "FileProblem.h"
 
 namespace edgetriangle::tool {
 
@@ -33,24 +33,29 @@ bool ModelOrigin(const CResultTriangle& results, double& x, double& y)
     return true;
 }
 
-namespace {
-
-void InspectOne(CEdgeTriangle& engine, const CRecipeTriangle& recipe, std::size_t index,
-                const AfterInspection& after, Inspection& inspection)
+bool InspectFile(CEdgeTriangle& engine, const CRecipeTriangle& recipe, CQelImageData& source, Inspection& inspection)
 {
-    CQelImageData source;
     if (!source.LoadImageA(inspection.source)) {
         const std::string problem = FileProblem(inspection.source);
         inspection.error = "cannot read the image: " +
                            (problem.empty() ? std::string("not a readable PGM/PPM, PNG or BMP image") : problem);
-        return;
+        return false;
     }
     // A stage that does not run keeps an earlier run's results: start clean,
     // so nothing of the previous image is reported for this one.
     engine.ResetResultTriangle();
     inspection.code = engine.ProcessTriangle(&source, recipe);
     inspection.results = *engine.GetResultTriangle();
-    if (after) after(index, source, inspection);
+    return true;
+}
+
+namespace {
+
+void InspectOne(CEdgeTriangle& engine, const CRecipeTriangle& recipe, std::size_t index,
+                const AfterInspection& after, Inspection& inspection)
+{
+    CQelImageData source;
+    if (InspectFile(engine, recipe, source, inspection) && after) after(index, source, inspection);
 }
 
 // The progress line shares the terminal with the results: it is wiped

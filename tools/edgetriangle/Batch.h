@@ -31,6 +31,10 @@ void InspectAll(const CQelImageData& model, const CRecipeTriangle& recipe,
                 const std::vector<std::string>& sources, unsigned jobs, const AfterInspection& after,
                 const Report& report);
 
+// Reads inspection.source and inspects it with the engine; false, with
+// inspection.error set, when the image cannot be read.
+bool InspectFile(CEdgeTriangle& engine, const CRecipeTriangle& recipe, CQelImageData& source, Inspection& inspection);
+
 // The found model's top-left: what turns marker results (model frame) into
 // source-image coordinates.
 bool ModelOrigin(const CResultTriangle& results, double& x, double& y);

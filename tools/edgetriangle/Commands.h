@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "FileProblem.h"
+
 namespace edgetriangle::tool {
 
 struct InspectOptions {
@@ -21,8 +23,5 @@ int RunRecipes(const std::string& list);
 // Folders replaced by their images in name order; false, with the reason
 // on stderr, for a folder that cannot be listed or holds no image.
 bool ExpandSources(const std::vector<std::string>& given, std::vector<std::string>& sources);
-
-// Why a file cannot be read, for one-line errors.
-std::string FileProblem(const std::string& path);
 
 }  // namespace edgetriangle::tool

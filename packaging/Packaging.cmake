@@ -1,0 +1,65 @@
+# Debian packages by CPack, one per component, split as Debian does:
+#   libedgetriangle0       the shared library (runtime)
+#   libedgetriangle-dev    public headers, the unversioned link, CMake and pkg-config files
+#   edgetriangle           the command
+#   python3-edgetriangle   the Python package for Debian's python3
+# The command and the Python module link the library's internal functions
+# statically (the shared library hides them), so they need no
+# libedgetriangle0; dpkg-shlibdeps names what they do need.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME edgetriangle)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "EdgeTriangle developers <edgetriangle@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sub-pixel measurement for automatic optical inspection")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime dev tools)
+if(TARGET edgetriangle_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
+set(edgetriangle_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libedgetriangle${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "sub-pixel measurement for automatic optical inspection
+ Template matching, sub-pixel line, circle and ellipse markers, formulas,
+ recipe files and an 8-bit raster toolbox. This package holds the shared
+ library.")
+# CPack adds the shlibs file and the ldconfig calls of postinst and postrm.
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libedgetriangle-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
+  "libedgetriangle${PROJECT_VERSION_MAJOR} (= ${edgetriangle_deb_version})")
+set(CPACK_COMPONENT_DEV_DESCRIPTION "sub-pixel measurement for optical inspection: development files
+ The public headers (one umbrella header, edgetriangle/EdgeTriangle.h),
+ the CMake package (find_package(EdgeTriangle)) and the pkg-config file.")
+
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME edgetriangle)
+set(CPACK_COMPONENT_TOOLS_DESCRIPTION "sub-pixel measurement for optical inspection: command
+ The edgetriangle command: inspect images with a recipe (table, JSON or
+ CSV), lint recipes, plot marker profiles, check formulas, list recipe lists.")
+
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-edgetriangle)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+# The compiled module is built for one minor version of python3.
+math(EXPR edgetriangle_python_next "${Python_VERSION_MINOR} + 1")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+  "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}), python3 (<< ${Python_VERSION_MAJOR}.${edgetriangle_python_next}), python3-numpy, python3-distributed, python3-pandas, python3-matplotlib")
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION "sub-pixel measurement for optical inspection: Python 3 package
+ The library for Python 3 (images as numpy arrays), batch inspection of
+ image archives on a Dask cluster (python3 -m edgetriangle.batch) and the
+ capability report (python3 -m edgetriangle.report).")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_CURRENT_LIST_DIR}/python3/postinst ${CMAKE_CURRENT_LIST_DIR}/python3/prerm)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)

@@ -1,0 +1,181 @@
+"""edgetriangle.batch on a real LocalCluster of two worker processes, its
+rows compared with those of the edgetriangle command on the same images."""
+
+import os
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import time
+
+import numpy as np
+import pytest
+
+distributed = pytest.importorskip("distributed")
+
+import edgetriangle as et  # noqa: E402
+from edgetriangle import batch  # noqa: E402
+
+PYTHON = sys.executable
+TOOL = os.environ.get("EDGETRIANGLE_TOOL")
+
+
+@pytest.fixture(scope="module")
+def sample(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("batch")
+    subprocess.run([os.environ["EDGETRIANGLE_RENDER_SAMPLE"], str(folder)], check=True,
+                   stdout=subprocess.DEVNULL)
+    images = folder / "images"
+    images.mkdir()
+    for i in range(12):
+        shutil.copy(folder / ("source.png" if i % 3 else "model.png"), images / f"part{i:02d}.png")
+    (images / "part05.png").write_bytes(b"\x89PNG\r\n\x1a\n broken")
+    return folder
+
+
+@pytest.fixture(scope="module")
+def cluster():
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  host="127.0.0.1", dashboard_address="127.0.0.1:0", silence_logs=40) as local:
+        with distributed.Client(local) as client:
+            yield local, client
+
+
+def command_rows(sample, sources):
+    out = subprocess.run([TOOL, "inspect", "--recipe", str(sample / "part.recipe"), "--model",
+                          str(sample / "model.png"), "--format", "csv", "--source", *map(str, sources)],
+                         capture_output=True, text=True)
+    assert out.returncode in (0, 1, 2)
+    return out.stdout
+
+
+def run_batch(sample, *args, scheduler=None, timeout=120):
+    command = [PYTHON, "-m", "edgetriangle.batch", "--recipe", str(sample / "part.recipe"),
+               "--model", str(sample / "model.png"), "--progress", "off", *map(str, args)]
+    if scheduler:
+        command += ["--scheduler", scheduler]
+    return subprocess.run(command, capture_output=True, text=True, timeout=timeout)
+
+
+def test_rows_equal_the_command_for_a_folder_with_a_corrupt_image(sample, tmp_path):
+    out = tmp_path / "results.csv"
+    done = run_batch(sample, "--workers", "2", "--chunk", "3", sample / "images", "--out", out)
+    assert done.returncode == 2, done.stderr  # as the command: an image could not be read
+    expected = command_rows(sample, [sample / "images"])
+    assert out.read_text() == expected
+    assert f"{sample / 'images' / 'part05.png'},error," in expected
+    assert not (tmp_path / "results.csv.partial").exists()
+
+
+def test_sqlite_holds_the_same_rows_and_the_run(sample, tmp_path, cluster):
+    out = tmp_path / "results.sqlite"
+    images = sorted((sample / "images").glob("*.png"))[:4]
+    done = run_batch(sample, *images, "--out", out, scheduler=cluster[0].scheduler_address)
+    assert done.returncode == 0, done.stderr
+    expected = batch.read_rows_text(command_rows(sample, images))
+    with sqlite3.connect(out) as db:
+        rows = db.execute("SELECT * FROM rows ORDER BY rowid").fetchall()
+        recipe, model, sources = db.execute("SELECT recipe, model, sources FROM run").fetchone()
+    expected = expected.astype(object).where(expected.notna(), None)
+    assert rows == [tuple(r) for r in expected.itertuples(index=False)]
+    assert recipe.endswith("part.recipe") and model.endswith("model.png")
+    assert sources.count("part0") == 4
+
+
+def test_inspect_many_returns_a_dataframe(sample, cluster):
+    images = [str(sample / "images" / n) for n in ("part01.png", "part05.png", "part00.png")]
+    frame = batch.inspect_many(images, sample / "part.recipe", et.Image.load(sample / "model.png"),
+                               client=cluster[1], chunk=2)
+    assert list(frame.columns) == list(batch.COLUMNS)
+    assert list(frame["source"].unique()) == images
+    assert frame[frame.source == images[1]]["record"].tolist() == ["error"]
+    width = frame[(frame.source == images[0]) & (frame.name == "BarWidth")]["value"].iloc[0]
+    assert width == pytest.approx(32.459034, abs=1e-6)
+    assert frame[(frame.record == "marker")]["status"].dtype == "Int64"
+
+
+def test_a_worker_killed_mid_run_loses_no_image(sample, tmp_path, cluster):
+    local, client = cluster
+    images = [sample / "images" / "part01.png"] * 120
+    out = tmp_path / "results.csv"
+    command = [PYTHON, "-m", "edgetriangle.batch", "--recipe", str(sample / "part.recipe"), "--model",
+               str(sample / "model.png"), "--progress", "off", "--chunk", "2", "--scheduler",
+               local.scheduler_address, "--out", str(out), *map(str, images)]
+    running = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    partial = tmp_path / "results.csv.partial"
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and (not partial.exists() or partial.stat().st_size < 4000):
+        time.sleep(0.01)
+    victim = next(iter(client.run(os.getpid).values()))
+    assert running.poll() is None and not out.exists()  # mid-run
+    os.kill(victim, signal.SIGKILL)
+    _, err = running.communicate(timeout=120)
+    assert running.returncode == 0, err
+    assert out.read_text() == command_rows(sample, images)
+    assert victim not in client.run(os.getpid).values()
+
+
+def test_resume_keeps_the_rows_written_and_inspects_the_rest(sample, tmp_path):
+    images = tmp_path / "images"
+    shutil.copytree(sample / "images", images)
+    sources = sorted(images.glob("*.png"))
+    expected = command_rows(sample, sources)
+    lines = expected.splitlines(keepends=True)
+    first_four = [l for l in lines[1:] if l.split(",")[0] in map(str, sources[:4])]
+    fifth = [l for l in lines[1:] if l.split(",")[0] == str(sources[4])]
+    out = tmp_path / "results.csv"
+    # Four images done, the fifth cut off mid-way, as a killed run leaves it.
+    (tmp_path / "results.csv.partial").write_text(lines[0] + "".join(first_four) + "".join(fifth[:2]) + "x,mod")
+    for done in sources[:4]:
+        done.unlink()  # inspected again, they would give error rows
+    result = run_batch(sample, "--workers", "2", images, *sources[:4], "--out", out, "--resume")
+    assert result.returncode == 2 and "1 image(s) could not be inspected" in result.stderr, result.stderr
+    # The four deleted images would read as errors had they been inspected again.
+    assert out.read_text() == expected
+    assert not (tmp_path / "results.csv.partial").exists()
+
+
+def test_an_image_beyond_the_time_limit_gets_an_error_row_and_the_rest_go_on(sample, tmp_path, cluster):
+    # 12000 x 16000 pixels: about a second to read and inspect, against a
+    # limit of a quarter second; the small images take milliseconds.
+    part = et.Image.load(sample / "source.png").to_numpy()
+    slow = tmp_path / "slow.png"
+    et.Image.from_numpy(np.ascontiguousarray(np.tile(part, (25, 25)))).save(slow)
+    good = sample / "images" / "part01.png"
+    out = tmp_path / "results.csv"
+    done = run_batch(sample, good, slow, good, "--chunk", "3", "--timeout", "0.25", "--out", out,
+                     scheduler=cluster[0].scheduler_address)
+    assert done.returncode == 2, done.stderr
+    rows = out.read_text().splitlines()
+    ok = command_rows(sample, [good]).splitlines()[1:]
+    assert rows[1:] == ok + [f"{slow},error,,,,,timed out: still inspecting after 0.25 s" + "," * 16] + ok
+
+
+@pytest.mark.parametrize("case", [
+    ("missing source", ["--out", "{out}", "{dir}/nothing.png"], "{dir}/nothing.png: no such file or folder"),
+    ("folder without images", ["--out", "{out}", "{dir}/empty"], "{dir}/empty: no PGM/PPM, PNG or BMP images"),
+    ("recipe that does not read", ["--recipe", "{dir}/empty", "--out", "{out}", "{src}"],
+     "{dir}/empty: cannot read the recipe"),
+    ("model that does not read", ["--model", "{dir}/part.txt", "--out", "{out}", "{src}"],
+     "{dir}/part.txt: cannot read the model image"),
+    ("output folder missing", ["--out", "{dir}/no/results.csv", "{src}"], "cannot write the results: no folder"),
+    ("resume from a file that is not ours", ["--resume", "--out", "{dir}/foreign.csv", "{src}"],
+     "{dir}/foreign.csv:1: not a results file of edgetriangle"),
+], ids=lambda c: c[0])
+def test_bad_input_is_one_line_exit_2_and_nothing_written(sample, tmp_path, case):
+    _, args, message = case
+    (tmp_path / "empty").mkdir()
+    (tmp_path / "empty" / "notes.txt").write_text("x")
+    (tmp_path / "part.txt").write_text("x")
+    (tmp_path / "foreign.csv").write_text("a,b\n1,2\n")
+    values = {"dir": tmp_path, "out": tmp_path / "results.csv", "src": sample / "images" / "part01.png"}
+    args = [a.format(**values) for a in args]
+    recipe = [] if "--recipe" in args else ["--recipe", str(sample / "part.recipe")]
+    model = [] if "--model" in args else ["--model", str(sample / "model.png")]
+    done = subprocess.run([PYTHON, "-m", "edgetriangle.batch", *recipe, *model, "--workers", "1", *args],
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == 2
+    lines = done.stderr.strip().splitlines()
+    assert len(lines) == 1 and message.format(**values) in lines[0], done.stderr
+    assert not (tmp_path / "results.csv").exists() and not (tmp_path / "results.csv.partial").exists()
