@@ -21,4 +21,13 @@ ScoreRowKernel PickScoreRow() noexcept
 #endif
 }
 
+WindowRowKernel PickWindowRow() noexcept
+{
+#if defined(__x86_64__)
+    return fft::detail::HasAvx2() ? WindowRowAvx2 : WindowRowSse2;
+#else
+    return WindowRowScalar;
+#endif
+}
+
 }  // namespace edgetriangle::imagelib::detail

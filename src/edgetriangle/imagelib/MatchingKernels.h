@@ -29,8 +29,39 @@ void ScoreRowSse2(const double*, const double*, int, double, double, double*, do
 void ScoreRowAvx2(const double*, const double*, int, double, double, double*, double*) noexcept;
 #endif
 
+// One row of window positions of the FFT search, scored as ScoreRow
+// scores them. From the sums of s and s^2 down the template's rows in each
+// column, the window sums over w columns at x < count (count + w - 1
+// columns readable), spread n * squares - sum^2, and the positions whose
+// score + margin is not below `lower`, written in order into hits. Returns
+// how many. Exact for 1 <= n <= kWindowRowMaxN and column sums below 2^40.
+struct WindowHit {
+    int x = 0;
+    std::int64_t sum = 0;
+    std::int64_t squares = 0;
+    double score = 0.0;
+    double margin = 0.0;
+};
+
+// Here n * squares and sum^2 stay below 2^53, so doubles hold them exactly.
+constexpr std::int64_t kWindowRowMaxN = std::int64_t{1} << 18;
+
+using WindowRowKernel = int (*)(const std::int64_t* columnSums, const std::int64_t* columnSquares, int w,
+                                int count, const double* correlation, std::int64_t n, double factor,
+                                double error, double lower, WindowHit* hits) noexcept;
+
+int WindowRowScalar(const std::int64_t*, const std::int64_t*, int, int, const double*, std::int64_t, double,
+                    double, double, WindowHit*) noexcept;
+#if defined(__x86_64__)
+int WindowRowSse2(const std::int64_t*, const std::int64_t*, int, int, const double*, std::int64_t, double,
+                  double, double, WindowHit*) noexcept;
+int WindowRowAvx2(const std::int64_t*, const std::int64_t*, int, int, const double*, std::int64_t, double,
+                  double, double, WindowHit*) noexcept;
+#endif
+
 // The fastest kernels this processor runs, chosen once.
 DotKernel PickDot() noexcept;
 ScoreRowKernel PickScoreRow() noexcept;
+WindowRowKernel PickWindowRow() noexcept;
 
 }  // namespace edgetriangle::imagelib::detail

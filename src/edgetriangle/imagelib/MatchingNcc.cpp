@@ -168,6 +168,10 @@ public:
         }
     }
 
+    // Sums of s and s^2 down the window rows, one per column.
+    const std::int64_t* ColumnSums() const noexcept { return m_Sum.data(); }
+    const std::int64_t* ColumnSquares() const noexcept { return m_Squares.data(); }
+
     // Moves down one row; the row below the windows must exist.
     void Advance() noexcept
     {
@@ -214,6 +218,7 @@ struct Scratch {
     std::vector<std::int64_t> sums, squares;
     std::vector<double> values, spreads, scores, margins;
     std::vector<Candidate> candidates;
+    std::vector<detail::WindowHit> hits;
 };
 
 bool Earlier(int x0, int y0, int x1, int y1) noexcept { return y0 < y1 || (y0 == y1 && x0 < x1); }
@@ -365,6 +370,7 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
                fft::Correlator& correlator, detail::DotKernel dot, Scratch& scratch, MatchBest& best)
 {
     static const detail::ScoreRowKernel scoreRow = detail::PickScoreRow();
+    static const detail::WindowRowKernel windowRow = detail::PickWindowRow();
     const int w = templ.width, h = templ.height;
     const int outX = search.width - w + 1;
     const int outY = search.height - h + 1;
@@ -390,6 +396,10 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
     std::vector<double>& margins = scratch.margins;
     for (auto* v : {&sums, &squares}) v->resize(row);
     for (auto* v : {&values, &spreads, &scores, &margins}) v->resize(row);
+    std::vector<detail::WindowHit>& hits = scratch.hits;
+    hits.resize(row);
+    // Window sums, spreads and scores in one vector pass, exact up to this size.
+    const bool fused = t.n <= detail::kWindowRowMaxN;
     const double factor = n / std::sqrt(spreadT);
     // The patch spread n * sum(s^2) - sum(s)^2 fits 64 bits up to this size.
     const bool narrow = t.n <= 11000000;
@@ -398,6 +408,20 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
                            : ExactScore(search, templ, t, c.x, c.y, dot);
     };
     Candidates candidates(scratch.candidates);
+    const auto offer = [&](int x, int y, double value, std::int64_t sum, std::int64_t sumSquares,
+                           double score, double margin, double error) {
+        Candidate c{x, y, score + margin, sum, sumSquares};
+        // The transform gives sum((t - mean) * s) within error; the
+        // integer sum(t * s) follows when the rounding here, a few
+        // units in the last place, leaves it well inside 1/2.
+        const double shift = static_cast<double>(t.sum) * static_cast<double>(sum) / n;
+        const double estimate = value + shift;
+        if (error + 8.0 * DBL_EPSILON * (std::fabs(value) + shift) < 0.25 && std::fabs(estimate) < 9.0e18) {
+            c.cross = std::llround(estimate);
+            c.recovered = true;
+        }
+        candidates.Offer(c, score - margin, settle);
+    };
     for (int y0 = 0; y0 < outY; y0 += blockY) {
         for (int x0 = 0; x0 < outX; x0 += blockX) {
             const int ox = std::min(blockX, outX - x0);
@@ -421,8 +445,20 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
                                  static_cast<int>(offset), ox);
             BoxSums box(region, w, h, scratch.columnSums, scratch.columnSquares);
             for (int y = 0; y < oy; ++y) {
-                box.Windows(sums.data(), squares.data(), ox);
                 correlator.Row(y, ox, values.data());
+                if (fused) {
+                    const int found = windowRow(box.ColumnSums(), box.ColumnSquares(), w, ox, values.data(),
+                                                t.n, factor, error, candidates.Lower(), hits.data());
+                    // The bound only rises, so the kernel's hits hold every offer.
+                    for (int k = 0; k < found; ++k) {
+                        const detail::WindowHit& hit = hits[static_cast<std::size_t>(k)];
+                        if (hit.score + hit.margin < candidates.Lower()) continue;
+                        offer(x0 + hit.x, y0 + y, values[static_cast<std::size_t>(hit.x)], hit.sum, hit.squares, hit.score, hit.margin, error);
+                    }
+                    if (y + 1 < oy) box.Advance();
+                    continue;
+                }
+                box.Windows(sums.data(), squares.data(), ox);
                 if (narrow) {
                     for (int x = 0; x < ox; ++x)
                         spreads[x] = static_cast<double>(t.n * squares[x] - sums[x] * sums[x]);
@@ -433,18 +469,7 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
                 scoreRow(values.data(), spreads.data(), ox, factor, error, scores.data(), margins.data());
                 for (int x = 0; x < ox; ++x) {
                     if (scores[x] + margins[x] < candidates.Lower()) continue;
-                    Candidate c{x0 + x, y0 + y, scores[x] + margins[x], sums[x], squares[x]};
-                    // The transform gives sum((t - mean) * s) within error; the
-                    // integer sum(t * s) follows when the rounding here, a few
-                    // units in the last place, leaves it well inside 1/2.
-                    const double shift = static_cast<double>(t.sum) * static_cast<double>(sums[x]) / n;
-                    const double estimate = values[x] + shift;
-                    if (error + 8.0 * DBL_EPSILON * (std::fabs(values[x]) + shift) < 0.25 &&
-                        std::fabs(estimate) < 9.0e18) {
-                        c.cross = std::llround(estimate);
-                        c.recovered = true;
-                    }
-                    candidates.Offer(c, scores[x] - margins[x], settle);
+                    offer(x0 + x, y0 + y, values[x], sums[x], squares[x], scores[x], margins[x], error);
                 }
                 if (y + 1 < oy) box.Advance();
             }
