@@ -1,5 +1,7 @@
 #include "edgetriangle/imagelib/FftCorrelation.h"
 
+#include "edgetriangle/imagelib/FftSplit.h"
+
 #include <algorithm>
 #include <new>
 
@@ -66,12 +68,18 @@ void Correlator::Split(int ks, int active, Planes& spectrum) noexcept
     const double* zi = m_Packed.im.get();
     double* sr = spectrum.re.get();
     double* si = spectrum.im.get();
+    static const detail::SplitKernel block = detail::PickSplit();
     const int k0 = ks * kStrip;
     const int k1 = std::min(k0 + kStrip, m_Half);
     for (int ms = 0; ms < m_PairStrips; ++ms) {
         const int m0 = ms * kStrip;
         const int m1 = std::min(m0 + kStrip, m_Pairs);
         const int filled = std::clamp(active, m0, m1);
+        if (k1 - k0 == kStrip && filled - m0 == kStrip) {
+            block(zr + m_Packed.At(0, m0), zi + m_Packed.At(0, m0), k0, m_Ny, sr + spectrum.At(2 * m0, k0),
+                  si + spectrum.At(2 * m0, k0));
+            continue;
+        }
         for (int m = m0; m < m1; ++m) {
             double* er = sr + spectrum.At(2 * m, k0);
             double* ei = si + spectrum.At(2 * m, k0);

@@ -1,0 +1,23 @@
+#pragma once
+
+// The split of packed column spectra behind the correlation, one block of
+// kStrip x kStrip at a time: packed column m of a strip holds frame columns
+// 2m and 2m + 1 as one complex column, transformed down the rows. For rows
+// ky = k0 + lane (lane < kStrip, k0 + kStrip - 1 <= ny / 2) with A = Z(ky)
+// and B = Z(ny - ky) (B = A at ky = 0), the block writes
+// even = (A + conj B) / 2 to row 2m and odd = (A - conj B) / 2i to row
+// 2m + 1 of the spectrum block. Both blocks have rows of kStrip lanes.
+namespace edgetriangle::imagelib::fft::detail {
+
+using SplitKernel = void (*)(const double* zr, const double* zi, int k0, int ny, double* sr,
+                             double* si) noexcept;
+
+void SplitBlockScalar(const double* zr, const double* zi, int k0, int ny, double* sr, double* si) noexcept;
+#if defined(__x86_64__)
+void SplitBlockAvx2(const double* zr, const double* zi, int k0, int ny, double* sr, double* si) noexcept;
+#endif
+
+// The fastest this processor runs, chosen once.
+SplitKernel PickSplit() noexcept;
+
+}  // namespace edgetriangle::imagelib::fft::detail

@@ -1,0 +1,36 @@
+#include <cstddef>
+
+#include "edgetriangle/imagelib/Fft.h"
+#include "edgetriangle/imagelib/FftSplit.h"
+
+namespace edgetriangle::imagelib::fft::detail {
+
+void SplitBlockScalar(const double* zr, const double* zi, int k0, int ny, double* sr, double* si) noexcept
+{
+    for (int m = 0; m < kStrip; ++m) {
+        double* er = sr + 2 * m * kStrip;
+        double* ei = si + 2 * m * kStrip;
+        double* odr = er + kStrip;
+        double* odi = ei + kStrip;
+        for (int lane = 0; lane < kStrip; ++lane) {
+            const int ky = k0 + lane;
+            const std::ptrdiff_t a = std::ptrdiff_t{ky} * kStrip + m;
+            const std::ptrdiff_t b = std::ptrdiff_t{ky == 0 ? 0 : ny - ky} * kStrip + m;
+            er[lane] = 0.5 * (zr[a] + zr[b]);
+            ei[lane] = 0.5 * (zi[a] - zi[b]);
+            odr[lane] = 0.5 * (zi[a] + zi[b]);
+            odi[lane] = 0.5 * (zr[b] - zr[a]);
+        }
+    }
+}
+
+SplitKernel PickSplit() noexcept
+{
+#if defined(__x86_64__)
+    return HasAvx2() ? SplitBlockAvx2 : SplitBlockScalar;
+#else
+    return SplitBlockScalar;
+#endif
+}
+
+}  // namespace edgetriangle::imagelib::fft::detail

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "edgetriangle/imagelib/Fft.h"
+#include "edgetriangle/imagelib/FftSplit.h"
+
+namespace fft = edgetriangle::imagelib::fft;
+
+TEST(FftSplit, VectorBlockEqualsScalar)
+{
+#if defined(__x86_64__)
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP();
+    std::mt19937 rng(74);
+    std::uniform_real_distribution<double> value(-1e9, 1e9);
+    constexpr int s = fft::kStrip;
+    // First block, a middle one and the last that fits below ny / 2.
+    for (const int ny : {16, 18, 30, 96, 250}) {
+        std::vector<double> zr(static_cast<std::size_t>(ny) * s), zi(zr.size());
+        for (auto& v : zr) v = value(rng);
+        for (auto& v : zi) v = value(rng);
+        for (const int k0 : {0, ny / 4, ny / 2 - s + 1}) {
+            std::vector<double> r0(2 * s * s, -3.0), i0 = r0, r1 = r0, i1 = r0;
+            fft::detail::SplitBlockScalar(zr.data(), zi.data(), k0, ny, r0.data(), i0.data());
+            fft::detail::SplitBlockAvx2(zr.data(), zi.data(), k0, ny, r1.data(), i1.data());
+            EXPECT_EQ(r0, r1) << ny << ' ' << k0;
+            EXPECT_EQ(i0, i1) << ny << ' ' << k0;
+            // Spot check against the definition at ky = k0 + 1, m = 2.
+            const int ky = k0 + 1, m = 2;
+            const double ar = zr[ky * s + m], ai = zi[ky * s + m];
+            const double br = zr[(ny - ky) * s + m], bi = zi[(ny - ky) * s + m];
+            EXPECT_EQ(r0[2 * m * s + 1], 0.5 * (ar + br));
+            EXPECT_EQ(i0[(2 * m + 1) * s + 1], 0.5 * (br - ar));
+            EXPECT_EQ(i0[2 * m * s + 1], 0.5 * (ai - bi));
+        }
+    }
+#else
+    GTEST_SKIP();
+#endif
+}
