@@ -61,3 +61,31 @@ TEST(MatchingWindow, VectorKernelsEqualScalar)
     GTEST_SKIP();
 #endif
 }
+
+TEST(MatchingWindow, ColumnKernelsEqualScalar)
+{
+#if defined(__x86_64__)
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP();
+    std::mt19937 rng(75);
+    std::uniform_int_distribution<int> pixel(0, 255);
+    for (const int width : {0, 1, 7, 8, 9, 15, 16, 17, 63, 1001}) {
+        std::vector<unsigned char> add(static_cast<std::size_t>(width) + 1), remove(add.size());
+        for (auto& v : add) v = static_cast<unsigned char>(pixel(rng));
+        for (auto& v : remove) v = static_cast<unsigned char>(pixel(rng));
+        if (width > 0) add[0] = 255, remove[0] = 0, add[width - 1] = 0, remove[width - 1] = 255;
+        std::vector<std::int64_t> s0(add.size()), q0(add.size());
+        for (std::size_t x = 0; x < s0.size(); ++x) {
+            s0[x] = 255 * 40 + static_cast<std::int64_t>(x);
+            q0[x] = 65025 * 40 - static_cast<std::int64_t>(x);
+        }
+        std::vector<std::int64_t> s1 = s0, q1 = q0;
+        il::detail::ColumnsScalar(s0.data(), q0.data(), add.data(), remove.data(), width);
+        il::detail::ColumnsAvx2(s1.data(), q1.data(), add.data(), remove.data(), width);
+        EXPECT_EQ(s0, s1) << width;
+        EXPECT_EQ(q0, q1) << width;
+        EXPECT_EQ(s0[width] - 255 * 40, width) << "the column after the row stays";
+    }
+#else
+    GTEST_SKIP();
+#endif
+}

@@ -30,4 +30,13 @@ WindowRowKernel PickWindowRow() noexcept
 #endif
 }
 
+ColumnsKernel PickColumns() noexcept
+{
+#if defined(__x86_64__)
+    return fft::detail::HasAvx2() ? ColumnsAvx2 : ColumnsScalar;
+#else
+    return ColumnsScalar;
+#endif
+}
+
 }  // namespace edgetriangle::imagelib::detail

@@ -59,9 +59,20 @@ int WindowRowAvx2(const std::int64_t*, const std::int64_t*, int, int, const doub
                   double, double, WindowHit*) noexcept;
 #endif
 
+// Moves running column sums of s and s^2 down one row: adds row `add` and
+// takes row `remove` away, over width columns.
+using ColumnsKernel = void (*)(std::int64_t* sums, std::int64_t* squares, const unsigned char* add,
+                               const unsigned char* remove, int width) noexcept;
+
+void ColumnsScalar(std::int64_t*, std::int64_t*, const unsigned char*, const unsigned char*, int) noexcept;
+#if defined(__x86_64__)
+void ColumnsAvx2(std::int64_t*, std::int64_t*, const unsigned char*, const unsigned char*, int) noexcept;
+#endif
+
 // The fastest kernels this processor runs, chosen once.
 DotKernel PickDot() noexcept;
 ScoreRowKernel PickScoreRow() noexcept;
 WindowRowKernel PickWindowRow() noexcept;
+ColumnsKernel PickColumns() noexcept;
 
 }  // namespace edgetriangle::imagelib::detail

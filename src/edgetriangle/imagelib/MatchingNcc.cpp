@@ -175,8 +175,8 @@ public:
     // Moves down one row; the row below the windows must exist.
     void Advance() noexcept
     {
-        Add(m_Top, -1);
-        Add(m_Top + m_H, 1);
+        static const detail::ColumnsKernel columns = detail::PickColumns();
+        columns(m_Sum.data(), m_Squares.data(), Row(m_Raster, m_Top + m_H), Row(m_Raster, m_Top), m_Raster.width);
         ++m_Top;
     }
 
