@@ -84,6 +84,10 @@ TEST(MatchingWindow, ColumnKernelsEqualScalar)
         EXPECT_EQ(s0, s1) << width;
         EXPECT_EQ(q0, q1) << width;
         EXPECT_EQ(s0[width] - 255 * 40, width) << "the column after the row stays";
+        il::detail::ColumnsScalar(s0.data(), q0.data(), add.data(), nullptr, width);
+        il::detail::ColumnsAvx2(s1.data(), q1.data(), add.data(), nullptr, width);
+        EXPECT_EQ(s0, s1) << width << " adding only";
+        EXPECT_EQ(q0, q1) << width << " adding only";
     }
 #else
     GTEST_SKIP();

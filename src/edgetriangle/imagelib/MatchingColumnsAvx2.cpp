@@ -14,7 +14,9 @@ void ColumnsAvx2(std::int64_t* sums, std::int64_t* squares, const unsigned char*
     int x = 0;
     for (; x + 8 <= width; x += 8) {
         const __m128i a = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(add + x)));
-        const __m128i r = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(remove + x)));
+        const __m128i r =
+            remove != nullptr ? _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(remove + x)))
+                              : _mm_setzero_si128();
         const __m128i d = _mm_sub_epi16(a, r);
         // a * a - r * r per pixel as pairs (a, r) times (a, -r).
         const __m128i minus = _mm_sub_epi16(_mm_setzero_si128(), r);
@@ -25,7 +27,7 @@ void ColumnsAvx2(std::int64_t* sums, std::int64_t* squares, const unsigned char*
         addTo(squares + x, _mm256_cvtepi32_epi64(low));
         addTo(squares + x + 4, _mm256_cvtepi32_epi64(high));
     }
-    ColumnsScalar(sums + x, squares + x, add + x, remove + x, width - x);
+    ColumnsScalar(sums + x, squares + x, add + x, remove != nullptr ? remove + x : nullptr, width - x);
 }
 
 }  // namespace edgetriangle::imagelib::detail

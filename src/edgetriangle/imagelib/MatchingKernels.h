@@ -60,7 +60,7 @@ int WindowRowAvx2(const std::int64_t*, const std::int64_t*, int, int, const doub
 #endif
 
 // Moves running column sums of s and s^2 down one row: adds row `add` and
-// takes row `remove` away, over width columns.
+// takes row `remove` away (none when null), over width columns.
 using ColumnsKernel = void (*)(std::int64_t* sums, std::int64_t* squares, const unsigned char* add,
                                const unsigned char* remove, int width) noexcept;
 

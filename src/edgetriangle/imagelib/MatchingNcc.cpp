@@ -147,7 +147,7 @@ public:
     {
         m_Sum.assign(static_cast<std::size_t>(r.width), 0);
         m_Squares.assign(static_cast<std::size_t>(r.width), 0);
-        for (int v = 0; v < h; ++v) Add(v, 1);
+        for (int v = 0; v < h; ++v) Columns()(m_Sum.data(), m_Squares.data(), Row(m_Raster, v), nullptr, r.width);
     }
 
     // Window sums for x < count (count + w - 1 <= width) at the current row.
@@ -175,20 +175,16 @@ public:
     // Moves down one row; the row below the windows must exist.
     void Advance() noexcept
     {
-        static const detail::ColumnsKernel columns = detail::PickColumns();
-        columns(m_Sum.data(), m_Squares.data(), Row(m_Raster, m_Top + m_H), Row(m_Raster, m_Top), m_Raster.width);
+        Columns()(m_Sum.data(), m_Squares.data(), Row(m_Raster, m_Top + m_H), Row(m_Raster, m_Top),
+                  m_Raster.width);
         ++m_Top;
     }
 
 private:
-    void Add(int y, int sign) noexcept
+    static detail::ColumnsKernel Columns() noexcept
     {
-        const unsigned char* row = Row(m_Raster, y);
-        for (int x = 0; x < m_Raster.width; ++x) {
-            const std::int64_t v = row[x];
-            m_Sum[x] += sign * v;
-            m_Squares[x] += sign * v * v;
-        }
+        static const detail::ColumnsKernel kernel = detail::PickColumns();
+        return kernel;
     }
 
     Raster8 m_Raster;
@@ -219,6 +215,7 @@ struct Scratch {
     std::vector<double> values, spreads, scores, margins;
     std::vector<Candidate> candidates;
     std::vector<detail::WindowHit> hits;
+    std::vector<unsigned char> ones;
 };
 
 bool Earlier(int x0, int y0, int x1, int y1) noexcept { return y0 < y1 || (y0 == y1 && x0 < x1); }
@@ -396,6 +393,9 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
     std::vector<double>& margins = scratch.margins;
     for (auto* v : {&sums, &squares}) v->resize(row);
     for (auto* v : {&values, &spreads, &scores, &margins}) v->resize(row);
+    // Sums of bytes as dot products with ones, on the vector kernel.
+    std::vector<unsigned char>& ones = scratch.ones;
+    ones.assign(static_cast<std::size_t>(frame.nx), 1);
     std::vector<detail::WindowHit>& hits = scratch.hits;
     hits.resize(row);
     // Window sums, spreads and scores in one vector pass, exact up to this size.
@@ -431,9 +431,7 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
             std::int64_t total = 0, totalSquares = 0;
             for (int y = 0; y < region.height; ++y) {
                 const unsigned char* r = Row(region, y);
-                std::int64_t rowSum = 0;
-                for (int x = 0; x < region.width; ++x) rowSum += r[x];
-                total += rowSum;
+                total += dot(r, ones.data(), region.width);
                 totalSquares += dot(r, r, region.width);
             }
             const std::int64_t count = std::int64_t{region.width} * region.height;
