@@ -39,3 +39,29 @@ TEST(FftSplit, VectorBlockEqualsScalar)
     GTEST_SKIP();
 #endif
 }
+
+TEST(FftSplit, VectorPackEqualsScalar)
+{
+#if defined(__x86_64__)
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP();
+    std::mt19937 rng(76);
+    std::uniform_int_distribution<int> pixel(0, 255);
+    constexpr int s = fft::kStrip;
+    for (const int rows : {0, 1, 5, 33}) {
+        const std::ptrdiff_t stride = 2 * s + 3;
+        std::vector<unsigned char> source(static_cast<std::size_t>(rows * stride + 1));
+        for (auto& v : source) v = static_cast<unsigned char>(pixel(rng));
+        for (const double shift : {0.0, 127.0, 255.0}) {
+            std::vector<double> r0(static_cast<std::size_t>(rows + 1) * s, -5.0), i0 = r0, r1 = r0, i1 = r0;
+            fft::detail::PackScalar(source.data(), stride, rows, shift, r0.data(), i0.data());
+            fft::detail::PackAvx2(source.data(), stride, rows, shift, r1.data(), i1.data());
+            EXPECT_EQ(r0, r1) << rows;
+            EXPECT_EQ(i0, i1) << rows;
+            if (rows > 1) EXPECT_EQ(i0[s + 3], source[stride + 7] - shift);
+            EXPECT_EQ(r0.back(), -5.0);
+        }
+    }
+#else
+    GTEST_SKIP();
+#endif
+}

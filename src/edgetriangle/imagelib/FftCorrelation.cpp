@@ -131,6 +131,14 @@ void Correlator::Correlate(const unsigned char* source, std::ptrdiff_t stride, i
         const int x0 = 2 * ms * kStrip;
         // Whole pairs of this strip inside the region; the rest is padding.
         const int whole = std::clamp((rw - x0) / 2, 0, kStrip);
+        if (whole == kStrip) {
+            static const detail::PackKernel pack = detail::PickPack();
+            pack(source + x0, stride, rh, shift, zr + m_Packed.At(0, ms * kStrip), zi + m_Packed.At(0, ms * kStrip));
+            const std::ptrdiff_t filled = m_Packed.At(rh, ms * kStrip);
+            std::fill(zr + filled, zr + m_Packed.At(m_Ny - 1, ms * kStrip) + kStrip, 0.0);
+            std::fill(zi + filled, zi + m_Packed.At(m_Ny - 1, ms * kStrip) + kStrip, 0.0);
+            continue;
+        }
         for (int y = 0; y < m_Ny; ++y) {
             double* r = zr + m_Packed.At(y, ms * kStrip);
             double* i = zi + m_Packed.At(y, ms * kStrip);

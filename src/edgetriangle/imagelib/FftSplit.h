@@ -7,6 +7,8 @@
 // and B = Z(ny - ky) (B = A at ky = 0), the block writes
 // even = (A + conj B) / 2 to row 2m and odd = (A - conj B) / 2i to row
 // 2m + 1 of the spectrum block. Both blocks have rows of kStrip lanes.
+#include <cstddef>
+
 namespace edgetriangle::imagelib::fft::detail {
 
 using SplitKernel = void (*)(const double* zr, const double* zi, int k0, int ny, double* sr,
@@ -17,7 +19,19 @@ void SplitBlockScalar(const double* zr, const double* zi, int k0, int ny, double
 void SplitBlockAvx2(const double* zr, const double* zi, int k0, int ny, double* sr, double* si) noexcept;
 #endif
 
+// Packs rows of 2 kStrip bytes, rows stride apart, into a strip of
+// packed columns: byte 2 lane - shift to re, byte 2 lane + 1 - shift to
+// im of row y (rows kStrip lanes apart).
+using PackKernel = void (*)(const unsigned char* source, std::ptrdiff_t stride, int rows, double shift,
+                            double* re, double* im) noexcept;
+
+void PackScalar(const unsigned char*, std::ptrdiff_t, int, double, double*, double*) noexcept;
+#if defined(__x86_64__)
+void PackAvx2(const unsigned char*, std::ptrdiff_t, int, double, double*, double*) noexcept;
+#endif
+
 // The fastest this processor runs, chosen once.
 SplitKernel PickSplit() noexcept;
+PackKernel PickPack() noexcept;
 
 }  // namespace edgetriangle::imagelib::fft::detail

@@ -56,4 +56,24 @@ void SplitBlockAvx2(const double* zr, const double* zi, int k0, int ny, double* 
     }
 }
 
+void PackAvx2(const unsigned char* source, std::ptrdiff_t stride, int rows, double shift, double* re,
+              double* im) noexcept
+{
+    static_assert(kStrip == 8);
+    const __m256d s = _mm256_set1_pd(shift);
+    // Even bytes to the low half, odd bytes to the high half.
+    const __m128i order = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const auto widen = [&](__m128i v) { return _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(v)), s); };
+    for (int y = 0; y < rows; ++y) {
+        const __m128i v = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + y * stride)), order);
+        double* r = re + y * kStrip;
+        double* i = im + y * kStrip;
+        _mm256_storeu_pd(r, widen(v));
+        _mm256_storeu_pd(r + 4, widen(_mm_srli_si128(v, 4)));
+        _mm256_storeu_pd(i, widen(_mm_srli_si128(v, 8)));
+        _mm256_storeu_pd(i + 4, widen(_mm_srli_si128(v, 12)));
+    }
+}
+
 }  // namespace edgetriangle::imagelib::fft::detail

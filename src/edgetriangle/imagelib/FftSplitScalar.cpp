@@ -24,6 +24,27 @@ void SplitBlockScalar(const double* zr, const double* zi, int k0, int ny, double
     }
 }
 
+void PackScalar(const unsigned char* source, std::ptrdiff_t stride, int rows, double shift, double* re,
+                double* im) noexcept
+{
+    for (int y = 0; y < rows; ++y) {
+        const unsigned char* row = source + y * stride;
+        for (int lane = 0; lane < kStrip; ++lane) {
+            re[y * kStrip + lane] = row[2 * lane] - shift;
+            im[y * kStrip + lane] = row[2 * lane + 1] - shift;
+        }
+    }
+}
+
+PackKernel PickPack() noexcept
+{
+#if defined(__x86_64__)
+    return HasAvx2() ? PackAvx2 : PackScalar;
+#else
+    return PackScalar;
+#endif
+}
+
 SplitKernel PickSplit() noexcept
 {
 #if defined(__x86_64__)
