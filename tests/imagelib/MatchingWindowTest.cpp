@@ -32,7 +32,15 @@ TEST(MatchingWindow, VectorKernelsEqualScalar)
                 std::uniform_real_distribution<double> value(-2e5, 2e5);
                 for (auto& v : c) v = value(rng);
                 const std::int64_t n = std::int64_t{w} * h;
-                for (const double lower : {-std::numeric_limits<double>::infinity(), -0.5, 0.0, 0.3, 2.0}) {
+                // Bounds met exactly by some position, which must stay a hit.
+                std::vector<double> lowers{-std::numeric_limits<double>::infinity(), -0.5, 0.0, 0.3, 2.0};
+                {
+                    std::vector<il::detail::WindowHit> all(c.size());
+                    const int k = il::detail::WindowRowScalar(sums.data(), squares.data(), w, count, c.data(), n,
+                                                              3.5, 1e-3, lowers[0], all.data());
+                    for (int j = 0; j < k; j += 5) lowers.push_back(all[j].score + all[j].margin);
+                }
+                for (const double lower : lowers) {
                     std::vector<il::detail::WindowHit> h0(c.size()), h1(c.size());
                     const int k0 = il::detail::WindowRowScalar(sums.data(), squares.data(), w, count, c.data(),
                                                                n, 3.5, 1e-3, lower, h0.data());

@@ -34,7 +34,8 @@ void ScoreRowAvx2(const double*, const double*, int, double, double, double*, do
 // column, the window sums over w columns at x < count (count + w - 1
 // columns readable), spread n * squares - sum^2, and the positions whose
 // score + margin is not below `lower`, written in order into hits. Returns
-// how many. Exact for 1 <= n <= kWindowRowMaxN and column sums below 2^40.
+// how many. Exact for 1 <= n <= kWindowRowMaxN, window sums below 2^52,
+// factor > 0 and error >= 0.
 struct WindowHit {
     int x = 0;
     std::int64_t sum = 0;

@@ -24,6 +24,13 @@ int WindowRowAvx2(const std::int64_t* columnSums, const std::int64_t* columnSqua
     const __m256d magic = _mm256_castsi256_pd(magicBits);
     const __m256d nd = _mm256_set1_pd(static_cast<double>(n)), f = _mm256_set1_pd(factor),
                   e = _mm256_set1_pd(error), low = _mm256_set1_pd(lower), dzero = _mm256_setzero_pd();
+    // With a positive bound, a block is passed over when no lane can reach
+    // it: score + margin is (c + error) g up to a few units in the last
+    // place of (|c| + error) g, which the slack covers many times over.
+    const bool prune = lower > 0.0;
+    const __m256d slack = _mm256_set1_pd(1e-12), low2 = _mm256_set1_pd(lower * lower),
+                  f2 = _mm256_set1_pd(factor * factor * (1.0 + 1e-10)),
+                  absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
     const auto prefix = [&](__m256i a) {
         a = _mm256_add_epi64(a, _mm256_blend_epi32(_mm256_permute4x64_epi64(a, 0x90), zero, 0x03));
         return _mm256_add_epi64(a, _mm256_permute2x128_si256(a, a, 0x08));
@@ -42,10 +49,19 @@ int WindowRowAvx2(const std::int64_t* columnSums, const std::int64_t* columnSqua
         const __m256d sd = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(ws, magicBits)), magic);
         const __m256d qd = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(wq, magicBits)), magic);
         const __m256d spread = _mm256_sub_pd(_mm256_mul_pd(nd, qd), _mm256_mul_pd(sd, sd));
+        const __m256d c = _mm256_loadu_pd(correlation + x);
+        if (prune) {
+            const __m256d top = _mm256_add_pd(_mm256_add_pd(c, e),
+                                              _mm256_mul_pd(slack, _mm256_add_pd(_mm256_and_pd(c, absMask), e)));
+            const __m256d below = _mm256_or_pd(
+                _mm256_cmp_pd(top, dzero, _CMP_LE_OQ),
+                _mm256_cmp_pd(_mm256_mul_pd(_mm256_mul_pd(top, top), f2), _mm256_mul_pd(low2, spread), _CMP_LT_OQ));
+            if (_mm256_movemask_pd(below) == 0xF) continue;
+        }
         // Lanes without spread divide by zero; the mask turns them into 0.
         const __m256d g = _mm256_and_pd(_mm256_cmp_pd(spread, dzero, _CMP_GT_OQ),
                                         _mm256_div_pd(f, _mm256_sqrt_pd(spread)));
-        const __m256d score = _mm256_mul_pd(_mm256_loadu_pd(correlation + x), g);
+        const __m256d score = _mm256_mul_pd(c, g);
         const __m256d margin = _mm256_mul_pd(e, g);
         const int mask = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_add_pd(score, margin), low, _CMP_NLT_UQ));
         if (mask == 0) continue;
