@@ -196,9 +196,15 @@ void Correlator::Unpack(int ks, int outPairs) noexcept
     const double* si = m_Spectrum.im.get();
     const int k0 = ks * kStrip;
     const int k1 = std::min(k0 + kStrip, m_Half);
+    static const detail::UnpackKernel block = detail::PickUnpack();
     for (int ms = 0; ms < Strips(outPairs); ++ms) {
         const int m0 = ms * kStrip;
         const int filled = std::clamp(outPairs - m0, 0, kStrip);
+        if (k1 - k0 == kStrip && filled == kStrip) {
+            block(sr + m_Spectrum.At(2 * m0, k0), si + m_Spectrum.At(2 * m0, k0), k0, m_Ny,
+                  zr + m_Packed.At(0, m0), zi + m_Packed.At(0, m0));
+            continue;
+        }
         for (int k = k0; k < k1; ++k) {
             const bool mirrored = k != 0 && 2 * k != m_Ny;
             double* r = zr + m_Packed.At(k, m0);

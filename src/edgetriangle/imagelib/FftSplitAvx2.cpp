@@ -56,6 +56,40 @@ void SplitBlockAvx2(const double* zr, const double* zi, int k0, int ny, double* 
     }
 }
 
+void UnpackBlockAvx2(const double* sr, const double* si, int k0, int ny, double* zr, double* zi) noexcept
+{
+    static_assert(kStrip == 8);
+    // Four packed columns by four rows at a time, computed along the
+    // spectrum's lanes and transposed into the packed rows.
+    for (int p = 0; p < 2; ++p) {
+        for (int q = 0; q < 2; ++q) {
+            __m256d r[4], i[4], mr[4], mi[4];
+            for (int t = 0; t < 4; ++t) {
+                const std::ptrdiff_t even = std::ptrdiff_t{2 * (4 * p + t)} * kStrip + 4 * q;
+                const __m256d ar = _mm256_loadu_pd(sr + even), ai = _mm256_loadu_pd(si + even);
+                const __m256d br = _mm256_loadu_pd(sr + even + kStrip), bi = _mm256_loadu_pd(si + even + kStrip);
+                r[t] = _mm256_sub_pd(ar, bi);
+                i[t] = _mm256_add_pd(ai, br);
+                mr[t] = _mm256_add_pd(ar, bi);
+                mi[t] = _mm256_sub_pd(br, ai);
+            }
+            Transpose(r);
+            Transpose(i);
+            Transpose(mr);
+            Transpose(mi);
+            for (int j = 0; j < 4; ++j) {
+                const int k = k0 + 4 * q + j;
+                if (k != 0 && 2 * k != ny) {
+                    _mm256_storeu_pd(zr + std::ptrdiff_t{ny - k} * kStrip + 4 * p, mr[j]);
+                    _mm256_storeu_pd(zi + std::ptrdiff_t{ny - k} * kStrip + 4 * p, mi[j]);
+                }
+                _mm256_storeu_pd(zr + std::ptrdiff_t{k} * kStrip + 4 * p, r[j]);
+                _mm256_storeu_pd(zi + std::ptrdiff_t{k} * kStrip + 4 * p, i[j]);
+            }
+        }
+    }
+}
+
 void PackAvx2(const unsigned char* source, std::ptrdiff_t stride, int rows, double shift, double* re,
               double* im) noexcept
 {

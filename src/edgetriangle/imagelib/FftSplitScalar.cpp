@@ -36,6 +36,37 @@ void PackScalar(const unsigned char* source, std::ptrdiff_t stride, int rows, do
     }
 }
 
+void UnpackBlockScalar(const double* sr, const double* si, int k0, int ny, double* zr, double* zi) noexcept
+{
+    for (int lane = 0; lane < kStrip; ++lane) {
+        const int k = k0 + lane;
+        const bool mirrored = k != 0 && 2 * k != ny;
+        double* r = zr + std::ptrdiff_t{k} * kStrip;
+        double* i = zi + std::ptrdiff_t{k} * kStrip;
+        const std::ptrdiff_t mirror = std::ptrdiff_t{mirrored ? ny - k : k} * kStrip;
+        for (int m = 0; m < kStrip; ++m) {
+            const std::ptrdiff_t even = std::ptrdiff_t{2 * m} * kStrip + lane;
+            const std::ptrdiff_t odd = even + kStrip;
+            const double ar = sr[even], ai = si[even], br = sr[odd], bi = si[odd];
+            if (mirrored) {
+                zr[mirror + m] = ar + bi;
+                zi[mirror + m] = br - ai;
+            }
+            r[m] = ar - bi;
+            i[m] = ai + br;
+        }
+    }
+}
+
+UnpackKernel PickUnpack() noexcept
+{
+#if defined(__x86_64__)
+    return HasAvx2() ? UnpackBlockAvx2 : UnpackBlockScalar;
+#else
+    return UnpackBlockScalar;
+#endif
+}
+
 PackKernel PickPack() noexcept
 {
 #if defined(__x86_64__)
