@@ -1,5 +1,7 @@
 #include "edgetriangle/imagelib/FftCorrelation.h"
 
+#include "edgetriangle/imagelib/FftSplit.h"
+
 #include <algorithm>
 #include <new>
 
@@ -50,46 +52,54 @@ void Correlator::ForwardFromPacked(int activePairs, Planes& spectrum) noexcept
 {
     const int strips = Strips(activePairs);
     Forward(m_PlanY, m_Packed.re.get(), m_Packed.im.get(), strips, m_Scratch.get());
+    const int active = std::min(strips * kStrip, m_Pairs);
+    for (int ks = 0; ks < m_HalfStrips; ++ks) Split(ks, active, spectrum);
+    Forward(m_PlanX, spectrum.re.get(), spectrum.im.get(), m_HalfStrips, m_Scratch.get());
+}
 
+void Correlator::Split(int ks, int active, Planes& spectrum) noexcept
+{
     // Column 2m is the even part of the packed column's spectrum, column
     // 2m + 1 the odd part: with A = Z(ky) and B = Z(ny - ky),
     // even = (A + conj B) / 2 and odd = (A - conj B) / 2i. One strip of
     // packed columns and one of spectrum columns at a time: both blocks
     // are contiguous.
-    const int active = std::min(strips * kStrip, m_Pairs);
     const double* zr = m_Packed.re.get();
     const double* zi = m_Packed.im.get();
     double* sr = spectrum.re.get();
     double* si = spectrum.im.get();
+    static const detail::SplitKernel block = detail::PickSplit();
+    const int k0 = ks * kStrip;
+    const int k1 = std::min(k0 + kStrip, m_Half);
     for (int ms = 0; ms < m_PairStrips; ++ms) {
         const int m0 = ms * kStrip;
         const int m1 = std::min(m0 + kStrip, m_Pairs);
         const int filled = std::clamp(active, m0, m1);
-        for (int ks = 0; ks < m_HalfStrips; ++ks) {
-            const int k0 = ks * kStrip;
-            const int k1 = std::min(k0 + kStrip, m_Half);
-            for (int m = m0; m < m1; ++m) {
-                double* er = sr + spectrum.At(2 * m, k0);
-                double* ei = si + spectrum.At(2 * m, k0);
-                double* odr = er + kStrip;
-                double* odi = ei + kStrip;
-                int lane = 0;
-                if (m < filled) {
-                    for (; lane < k1 - k0; ++lane) {
-                        const int ky = k0 + lane;
-                        const std::ptrdiff_t a = m_Packed.At(ky, m);
-                        const std::ptrdiff_t b = m_Packed.At(ky == 0 ? 0 : m_Ny - ky, m);
-                        er[lane] = 0.5 * (zr[a] + zr[b]);
-                        ei[lane] = 0.5 * (zi[a] - zi[b]);
-                        odr[lane] = 0.5 * (zi[a] + zi[b]);
-                        odi[lane] = 0.5 * (zr[b] - zr[a]);
-                    }
+        if (k1 - k0 == kStrip && filled - m0 == kStrip) {
+            block(zr + m_Packed.At(0, m0), zi + m_Packed.At(0, m0), k0, m_Ny, sr + spectrum.At(2 * m0, k0),
+                  si + spectrum.At(2 * m0, k0));
+            continue;
+        }
+        for (int m = m0; m < m1; ++m) {
+            double* er = sr + spectrum.At(2 * m, k0);
+            double* ei = si + spectrum.At(2 * m, k0);
+            double* odr = er + kStrip;
+            double* odi = ei + kStrip;
+            int lane = 0;
+            if (m < filled) {
+                for (; lane < k1 - k0; ++lane) {
+                    const int ky = k0 + lane;
+                    const std::ptrdiff_t a = m_Packed.At(ky, m);
+                    const std::ptrdiff_t b = m_Packed.At(ky == 0 ? 0 : m_Ny - ky, m);
+                    er[lane] = 0.5 * (zr[a] + zr[b]);
+                    ei[lane] = 0.5 * (zi[a] - zi[b]);
+                    odr[lane] = 0.5 * (zi[a] + zi[b]);
+                    odi[lane] = 0.5 * (zr[b] - zr[a]);
                 }
-                for (; lane < kStrip; ++lane) er[lane] = ei[lane] = odr[lane] = odi[lane] = 0.0;
             }
+            for (; lane < kStrip; ++lane) er[lane] = ei[lane] = odr[lane] = odi[lane] = 0.0;
         }
     }
-    Forward(m_PlanX, sr, si, m_HalfStrips, m_Scratch.get());
 }
 
 void Correlator::SetTemplate(const double* values, std::ptrdiff_t stride, int tw, int th) noexcept
@@ -121,6 +131,14 @@ void Correlator::Correlate(const unsigned char* source, std::ptrdiff_t stride, i
         const int x0 = 2 * ms * kStrip;
         // Whole pairs of this strip inside the region; the rest is padding.
         const int whole = std::clamp((rw - x0) / 2, 0, kStrip);
+        if (whole == kStrip) {
+            static const detail::PackKernel pack = detail::PickPack();
+            pack(source + x0, stride, rh, shift, zr + m_Packed.At(0, ms * kStrip), zi + m_Packed.At(0, ms * kStrip));
+            const std::ptrdiff_t filled = m_Packed.At(rh, ms * kStrip);
+            std::fill(zr + filled, zr + m_Packed.At(m_Ny - 1, ms * kStrip) + kStrip, 0.0);
+            std::fill(zi + filled, zi + m_Packed.At(m_Ny - 1, ms * kStrip) + kStrip, 0.0);
+            continue;
+        }
         for (int y = 0; y < m_Ny; ++y) {
             double* r = zr + m_Packed.At(y, ms * kStrip);
             double* i = zi + m_Packed.At(y, ms * kStrip);
@@ -140,53 +158,73 @@ void Correlator::Correlate(const unsigned char* source, std::ptrdiff_t stride, i
             for (; lane < kStrip; ++lane) r[lane] = i[lane] = 0.0;
         }
     }
-    ForwardFromPacked(pairs, m_Spectrum);
-
-    double* sr = m_Spectrum.re.get();
-    double* si = m_Spectrum.im.get();
-    const double* tr = m_Template.re.get();
-    const double* ti = m_Template.im.get();
-    const std::size_t count = static_cast<std::size_t>(m_Nx) * m_HalfStrips * kStrip;
-    for (std::size_t k = 0; k < count; ++k) {
-        const double ar = sr[k], ai = si[k];
-        sr[k] = ar * tr[k] + ai * ti[k];
-        si[k] = ai * tr[k] - ar * ti[k];
+    const int strips = Strips(pairs);
+    Forward(m_PlanY, zr, zi, strips, m_Scratch.get());
+    const int active = std::min(strips * kStrip, m_Pairs);
+    const int outPairs = (ox + 1) / 2;
+    const int outStrips = Strips(outPairs);
+    // Each strip of spectrum columns goes through both transforms along x
+    // and the product while it is in cache. It reads and then rewrites the
+    // same packed rows, which no other strip touches.
+    const std::size_t stripSize = static_cast<std::size_t>(m_Nx) * kStrip;
+    for (int ks = 0; ks < m_HalfStrips; ++ks) {
+        Split(ks, active, m_Spectrum);
+        double* sr = m_Spectrum.re.get() + ks * stripSize;
+        double* si = m_Spectrum.im.get() + ks * stripSize;
+        const double* tr = m_Template.re.get() + ks * stripSize;
+        const double* ti = m_Template.im.get() + ks * stripSize;
+        Forward(m_PlanX, sr, si, 1, m_Scratch.get());
+        for (std::size_t k = 0; k < stripSize; ++k) {
+            const double ar = sr[k], ai = si[k];
+            sr[k] = ar * tr[k] + ai * ti[k];
+            si[k] = ai * tr[k] - ar * ti[k];
+        }
+        Forward(m_PlanX, si, sr, 1, m_Scratch.get());
+        Unpack(ks, outPairs);
     }
-    Forward(m_PlanX, si, sr, m_HalfStrips, m_Scratch.get());
+    Forward(m_PlanY, zi, zr, outStrips, m_Scratch.get());
+}
 
+void Correlator::Unpack(int ks, int outPairs) noexcept
+{
     // Result columns 2m and 2m + 1 are real, so they travel as one complex
     // column; rows above ny / 2 are the conjugates of their mirrors, so
     // row k and row ny - k are written from the same values.
-    const int outPairs = (ox + 1) / 2;
-    const int outStrips = Strips(outPairs);
-    for (int ms = 0; ms < outStrips; ++ms) {
+    double* zr = m_Packed.re.get();
+    double* zi = m_Packed.im.get();
+    const double* sr = m_Spectrum.re.get();
+    const double* si = m_Spectrum.im.get();
+    const int k0 = ks * kStrip;
+    const int k1 = std::min(k0 + kStrip, m_Half);
+    static const detail::UnpackKernel block = detail::PickUnpack();
+    for (int ms = 0; ms < Strips(outPairs); ++ms) {
         const int m0 = ms * kStrip;
         const int filled = std::clamp(outPairs - m0, 0, kStrip);
-        for (int ks = 0; ks < m_HalfStrips; ++ks) {
-            const int k0 = ks * kStrip;
-            const int k1 = std::min(k0 + kStrip, m_Half);
-            for (int k = k0; k < k1; ++k) {
-                const bool mirrored = k != 0 && 2 * k != m_Ny;
-                double* r = zr + m_Packed.At(k, m0);
-                double* i = zi + m_Packed.At(k, m0);
-                double* mr = zr + m_Packed.At(mirrored ? m_Ny - k : k, m0);
-                double* mi = zi + m_Packed.At(mirrored ? m_Ny - k : k, m0);
-                for (int lane = 0; lane < filled; ++lane) {
-                    const std::ptrdiff_t even = m_Spectrum.At(2 * (m0 + lane), k);
-                    const std::ptrdiff_t odd = even + kStrip;
-                    const double ar = sr[even], ai = si[even], br = sr[odd], bi = si[odd];
-                    if (mirrored) {
-                        mr[lane] = ar + bi;
-                        mi[lane] = br - ai;
-                    }
-                    r[lane] = ar - bi;
-                    i[lane] = ai + br;
+        if (k1 - k0 == kStrip && filled == kStrip) {
+            block(sr + m_Spectrum.At(2 * m0, k0), si + m_Spectrum.At(2 * m0, k0), k0, m_Ny,
+                  zr + m_Packed.At(0, m0), zi + m_Packed.At(0, m0));
+            continue;
+        }
+        for (int k = k0; k < k1; ++k) {
+            const bool mirrored = k != 0 && 2 * k != m_Ny;
+            double* r = zr + m_Packed.At(k, m0);
+            double* i = zi + m_Packed.At(k, m0);
+            double* mr = zr + m_Packed.At(mirrored ? m_Ny - k : k, m0);
+            double* mi = zi + m_Packed.At(mirrored ? m_Ny - k : k, m0);
+            for (int lane = 0; lane < filled; ++lane) {
+                const std::ptrdiff_t even = m_Spectrum.At(2 * (m0 + lane), k);
+                const std::ptrdiff_t odd = even + kStrip;
+                const double ar = sr[even], ai = si[even], br = sr[odd], bi = si[odd];
+                if (mirrored) {
+                    mr[lane] = ar + bi;
+                    mi[lane] = br - ai;
                 }
-                for (int lane = filled; lane < kStrip; ++lane) r[lane] = i[lane] = mr[lane] = mi[lane] = 0.0;
+                r[lane] = ar - bi;
+                i[lane] = ai + br;
             }
+            for (int lane = filled; lane < kStrip; ++lane) r[lane] = i[lane] = mr[lane] = mi[lane] = 0.0;
         }
     }
-    Forward(m_PlanY, zi, zr, outStrips, m_Scratch.get());
 }
 
 void Correlator::Row(int y, int ox, double* out) const noexcept

@@ -53,6 +53,12 @@ private:
     // rows, split into the spectra of both columns and written transposed
     // into spectrum, which is then transformed along x.
     void ForwardFromPacked(int activePairs, Planes& spectrum) noexcept;
+    // Spectrum columns of strip ks from the packed columns transformed
+    // down the rows, of which the first `active` hold data.
+    void Split(int ks, int active, Planes& spectrum) noexcept;
+    // The result's packed rows of spectrum strip ks, transformed back
+    // along x, for the first outPairs packed columns.
+    void Unpack(int ks, int outPairs) noexcept;
 
     int m_Nx = 0;
     int m_Ny = 0;

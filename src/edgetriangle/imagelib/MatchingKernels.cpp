@@ -21,4 +21,22 @@ ScoreRowKernel PickScoreRow() noexcept
 #endif
 }
 
+WindowRowKernel PickWindowRow() noexcept
+{
+#if defined(__x86_64__)
+    return fft::detail::HasAvx2() ? WindowRowAvx2 : WindowRowSse2;
+#else
+    return WindowRowScalar;
+#endif
+}
+
+ColumnsKernel PickColumns() noexcept
+{
+#if defined(__x86_64__)
+    return fft::detail::HasAvx2() ? ColumnsAvx2 : ColumnsScalar;
+#else
+    return ColumnsScalar;
+#endif
+}
+
 }  // namespace edgetriangle::imagelib::detail

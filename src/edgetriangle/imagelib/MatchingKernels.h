@@ -29,8 +29,51 @@ void ScoreRowSse2(const double*, const double*, int, double, double, double*, do
 void ScoreRowAvx2(const double*, const double*, int, double, double, double*, double*) noexcept;
 #endif
 
+// One row of window positions of the FFT search, scored as ScoreRow
+// scores them. From the sums of s and s^2 down the template's rows in each
+// column, the window sums over w columns at x < count (count + w - 1
+// columns readable), spread n * squares - sum^2, and the positions whose
+// score + margin is not below `lower`, written in order into hits. Returns
+// how many. Exact for 1 <= n <= kWindowRowMaxN, window sums below 2^52,
+// factor > 0 and error >= 0.
+struct WindowHit {
+    int x = 0;
+    std::int64_t sum = 0;
+    std::int64_t squares = 0;
+    double score = 0.0;
+    double margin = 0.0;
+};
+
+// Here n * squares and sum^2 stay below 2^53, so doubles hold them exactly.
+constexpr std::int64_t kWindowRowMaxN = std::int64_t{1} << 18;
+
+using WindowRowKernel = int (*)(const std::int64_t* columnSums, const std::int64_t* columnSquares, int w,
+                                int count, const double* correlation, std::int64_t n, double factor,
+                                double error, double lower, WindowHit* hits) noexcept;
+
+int WindowRowScalar(const std::int64_t*, const std::int64_t*, int, int, const double*, std::int64_t, double,
+                    double, double, WindowHit*) noexcept;
+#if defined(__x86_64__)
+int WindowRowSse2(const std::int64_t*, const std::int64_t*, int, int, const double*, std::int64_t, double,
+                  double, double, WindowHit*) noexcept;
+int WindowRowAvx2(const std::int64_t*, const std::int64_t*, int, int, const double*, std::int64_t, double,
+                  double, double, WindowHit*) noexcept;
+#endif
+
+// Moves running column sums of s and s^2 down one row: adds row `add` and
+// takes row `remove` away (none when null), over width columns.
+using ColumnsKernel = void (*)(std::int64_t* sums, std::int64_t* squares, const unsigned char* add,
+                               const unsigned char* remove, int width) noexcept;
+
+void ColumnsScalar(std::int64_t*, std::int64_t*, const unsigned char*, const unsigned char*, int) noexcept;
+#if defined(__x86_64__)
+void ColumnsAvx2(std::int64_t*, std::int64_t*, const unsigned char*, const unsigned char*, int) noexcept;
+#endif
+
 // The fastest kernels this processor runs, chosen once.
 DotKernel PickDot() noexcept;
 ScoreRowKernel PickScoreRow() noexcept;
+WindowRowKernel PickWindowRow() noexcept;
+ColumnsKernel PickColumns() noexcept;
 
 }  // namespace edgetriangle::imagelib::detail

@@ -147,7 +147,7 @@ public:
     {
         m_Sum.assign(static_cast<std::size_t>(r.width), 0);
         m_Squares.assign(static_cast<std::size_t>(r.width), 0);
-        for (int v = 0; v < h; ++v) Add(v, 1);
+        for (int v = 0; v < h; ++v) Columns()(m_Sum.data(), m_Squares.data(), Row(m_Raster, v), nullptr, r.width);
     }
 
     // Window sums for x < count (count + w - 1 <= width) at the current row.
@@ -168,23 +168,23 @@ public:
         }
     }
 
+    // Sums of s and s^2 down the window rows, one per column.
+    const std::int64_t* ColumnSums() const noexcept { return m_Sum.data(); }
+    const std::int64_t* ColumnSquares() const noexcept { return m_Squares.data(); }
+
     // Moves down one row; the row below the windows must exist.
     void Advance() noexcept
     {
-        Add(m_Top, -1);
-        Add(m_Top + m_H, 1);
+        Columns()(m_Sum.data(), m_Squares.data(), Row(m_Raster, m_Top + m_H), Row(m_Raster, m_Top),
+                  m_Raster.width);
         ++m_Top;
     }
 
 private:
-    void Add(int y, int sign) noexcept
+    static detail::ColumnsKernel Columns() noexcept
     {
-        const unsigned char* row = Row(m_Raster, y);
-        for (int x = 0; x < m_Raster.width; ++x) {
-            const std::int64_t v = row[x];
-            m_Sum[x] += sign * v;
-            m_Squares[x] += sign * v * v;
-        }
+        static const detail::ColumnsKernel kernel = detail::PickColumns();
+        return kernel;
     }
 
     Raster8 m_Raster;
@@ -214,6 +214,8 @@ struct Scratch {
     std::vector<std::int64_t> sums, squares;
     std::vector<double> values, spreads, scores, margins;
     std::vector<Candidate> candidates;
+    std::vector<detail::WindowHit> hits;
+    std::vector<unsigned char> ones;
 };
 
 bool Earlier(int x0, int y0, int x1, int y1) noexcept { return y0 < y1 || (y0 == y1 && x0 < x1); }
@@ -365,6 +367,7 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
                fft::Correlator& correlator, detail::DotKernel dot, Scratch& scratch, MatchBest& best)
 {
     static const detail::ScoreRowKernel scoreRow = detail::PickScoreRow();
+    static const detail::WindowRowKernel windowRow = detail::PickWindowRow();
     const int w = templ.width, h = templ.height;
     const int outX = search.width - w + 1;
     const int outY = search.height - h + 1;
@@ -390,6 +393,13 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
     std::vector<double>& margins = scratch.margins;
     for (auto* v : {&sums, &squares}) v->resize(row);
     for (auto* v : {&values, &spreads, &scores, &margins}) v->resize(row);
+    // Sums of bytes as dot products with ones, on the vector kernel.
+    std::vector<unsigned char>& ones = scratch.ones;
+    ones.assign(static_cast<std::size_t>(frame.nx), 1);
+    std::vector<detail::WindowHit>& hits = scratch.hits;
+    hits.resize(row);
+    // Window sums, spreads and scores in one vector pass, exact up to this size.
+    const bool fused = t.n <= detail::kWindowRowMaxN;
     const double factor = n / std::sqrt(spreadT);
     // The patch spread n * sum(s^2) - sum(s)^2 fits 64 bits up to this size.
     const bool narrow = t.n <= 11000000;
@@ -398,6 +408,20 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
                            : ExactScore(search, templ, t, c.x, c.y, dot);
     };
     Candidates candidates(scratch.candidates);
+    const auto offer = [&](int x, int y, double value, std::int64_t sum, std::int64_t sumSquares,
+                           double score, double margin, double error) {
+        Candidate c{x, y, score + margin, sum, sumSquares};
+        // The transform gives sum((t - mean) * s) within error; the
+        // integer sum(t * s) follows when the rounding here, a few
+        // units in the last place, leaves it well inside 1/2.
+        const double shift = static_cast<double>(t.sum) * static_cast<double>(sum) / n;
+        const double estimate = value + shift;
+        if (error + 8.0 * DBL_EPSILON * (std::fabs(value) + shift) < 0.25 && std::fabs(estimate) < 9.0e18) {
+            c.cross = std::llround(estimate);
+            c.recovered = true;
+        }
+        candidates.Offer(c, score - margin, settle);
+    };
     for (int y0 = 0; y0 < outY; y0 += blockY) {
         for (int x0 = 0; x0 < outX; x0 += blockX) {
             const int ox = std::min(blockX, outX - x0);
@@ -407,9 +431,7 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
             std::int64_t total = 0, totalSquares = 0;
             for (int y = 0; y < region.height; ++y) {
                 const unsigned char* r = Row(region, y);
-                std::int64_t rowSum = 0;
-                for (int x = 0; x < region.width; ++x) rowSum += r[x];
-                total += rowSum;
+                total += dot(r, ones.data(), region.width);
                 totalSquares += dot(r, r, region.width);
             }
             const std::int64_t count = std::int64_t{region.width} * region.height;
@@ -421,8 +443,20 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
                                  static_cast<int>(offset), ox);
             BoxSums box(region, w, h, scratch.columnSums, scratch.columnSquares);
             for (int y = 0; y < oy; ++y) {
-                box.Windows(sums.data(), squares.data(), ox);
                 correlator.Row(y, ox, values.data());
+                if (fused) {
+                    const int found = windowRow(box.ColumnSums(), box.ColumnSquares(), w, ox, values.data(),
+                                                t.n, factor, error, candidates.Lower(), hits.data());
+                    // The bound only rises, so the kernel's hits hold every offer.
+                    for (int k = 0; k < found; ++k) {
+                        const detail::WindowHit& hit = hits[static_cast<std::size_t>(k)];
+                        if (hit.score + hit.margin < candidates.Lower()) continue;
+                        offer(x0 + hit.x, y0 + y, values[static_cast<std::size_t>(hit.x)], hit.sum, hit.squares, hit.score, hit.margin, error);
+                    }
+                    if (y + 1 < oy) box.Advance();
+                    continue;
+                }
+                box.Windows(sums.data(), squares.data(), ox);
                 if (narrow) {
                     for (int x = 0; x < ox; ++x)
                         spreads[x] = static_cast<double>(t.n * squares[x] - sums[x] * sums[x]);
@@ -433,18 +467,7 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
                 scoreRow(values.data(), spreads.data(), ox, factor, error, scores.data(), margins.data());
                 for (int x = 0; x < ox; ++x) {
                     if (scores[x] + margins[x] < candidates.Lower()) continue;
-                    Candidate c{x0 + x, y0 + y, scores[x] + margins[x], sums[x], squares[x]};
-                    // The transform gives sum((t - mean) * s) within error; the
-                    // integer sum(t * s) follows when the rounding here, a few
-                    // units in the last place, leaves it well inside 1/2.
-                    const double shift = static_cast<double>(t.sum) * static_cast<double>(sums[x]) / n;
-                    const double estimate = values[x] + shift;
-                    if (error + 8.0 * DBL_EPSILON * (std::fabs(values[x]) + shift) < 0.25 &&
-                        std::fabs(estimate) < 9.0e18) {
-                        c.cross = std::llround(estimate);
-                        c.recovered = true;
-                    }
-                    candidates.Offer(c, scores[x] - margins[x], settle);
+                    offer(x0 + x, y0 + y, values[x], sums[x], squares[x], scores[x], margins[x], error);
                 }
                 if (y + 1 < oy) box.Advance();
             }
