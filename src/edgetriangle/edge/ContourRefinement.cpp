@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include <Eigen/Dense>
-
 #include "edgetriangle/imagelib/DataFitting.h"
 
 namespace edgetriangle::edge {
@@ -129,25 +127,40 @@ void Residuals(const Curve& k, const std::vector<double>& xs, const std::vector<
 bool FitCircle(const std::vector<double>& xs, const std::vector<double>& ys, Curve& k)
 {
     double cx = k.cx, cy = k.cy, r = k.a;
+    const double n = static_cast<double>(xs.size());
     for (int iteration = 0; iteration < 10; ++iteration) {
-        Eigen::Matrix3d normal = Eigen::Matrix3d::Zero();
-        Eigen::Vector3d right = Eigen::Vector3d::Zero();
+        // Normal equations of d - r in (cx, cy, r): with u the unit vector
+        // from the centre, J = (-ux, -uy, -1) and ux^2 + uy^2 = 1.
+        double sxx = 0, sxy = 0, syy = 0, sx = 0, sy = 0, bx = 0, by = 0, br = 0;
         for (std::size_t i = 0; i < xs.size(); ++i) {
             const double dx = xs[i] - cx, dy = ys[i] - cy;
             const double d = std::sqrt(dx * dx + dy * dy);
             if (!(d > 0.0)) return false;
-            const Eigen::Vector3d j(-dx / d, -dy / d, -1.0);  // of d - r
-            normal.noalias() += j * j.transpose();
-            right.noalias() -= j * (d - r);
+            const double ux = dx / d, uy = dy / d, e = d - r;
+            sxx += ux * ux;
+            sxy += ux * uy;
+            syy += uy * uy;
+            sx += ux;
+            sy += uy;
+            bx += ux * e;
+            by += uy * e;
+            br += e;
         }
-        const Eigen::LDLT<Eigen::Matrix3d> solver(normal);
-        if (solver.info() != Eigen::Success || !(solver.rcond() > 1e-12)) return false;
-        const Eigen::Vector3d step = solver.solve(right);
-        if (!step.allFinite()) return false;
-        cx += step[0];
-        cy += step[1];
-        r += step[2];
-        if (step.cwiseAbs().maxCoeff() < 1e-7) break;
+        // Cramer's rule; a determinant that vanishes against the diagonal's
+        // product is a degenerate set (points on one side of a line, one
+        // point).
+        const double m00 = syy * n - sy * sy, m01 = sx * sy - sxy * n, m02 = sxy * sy - syy * sx;
+        const double det = sxx * m00 + sxy * m01 + sx * m02;
+        if (!(std::fabs(det) > 1e-12 * sxx * syy * n)) return false;
+        const double m11 = sxx * n - sx * sx, m12 = sxy * sx - sxx * sy, m22 = sxx * syy - sxy * sxy;
+        const double step0 = (m00 * bx + m01 * by + m02 * br) / det;
+        const double step1 = (m01 * bx + m11 * by + m12 * br) / det;
+        const double step2 = (m02 * bx + m12 * by + m22 * br) / det;
+        if (!std::isfinite(step0) || !std::isfinite(step1) || !std::isfinite(step2)) return false;
+        cx += step0;
+        cy += step1;
+        r += step2;
+        if (std::max({std::fabs(step0), std::fabs(step1), std::fabs(step2)}) < 1e-7) break;
     }
     k = {cx, cy, r, r, 0.0};
     return Finite(k);

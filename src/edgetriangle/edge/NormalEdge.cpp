@@ -25,6 +25,29 @@ bool EndsInside(double px, double py, double nx, double ny, int reach, double le
            std::max(y0, y1) < bottom;
 }
 
+// floor for values well inside int's range (points inside a field): the
+// library call is not inlined on the SSE2 baseline.
+inline int FloorInt(double v) noexcept
+{
+    const int i = static_cast<int>(v);
+    return i - (static_cast<double>(i) > v);
+}
+
+inline double ProjectedGradient(const CGradientField& field, double px, double py, double nx, double ny) noexcept
+{
+    const int ix = FloorInt(px), iy = FloorInt(py);
+    const double fx = px - ix, fy = py - iy;
+    const std::size_t at = static_cast<std::size_t>(iy - field.m_Top) * field.m_Width +
+                           static_cast<std::size_t>(ix - field.m_Left);
+    const std::size_t below = at + static_cast<std::size_t>(field.m_Width);
+    const std::int16_t* gx = field.m_Gx.data();
+    const std::int16_t* gy = field.m_Gy.data();
+    const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+    const double x = w00 * gx[at] + w10 * gx[at + 1] + w01 * gx[below] + w11 * gx[below + 1];
+    const double y = w00 * gy[at] + w10 * gy[at + 1] + w01 * gy[below] + w11 * gy[below + 1];
+    return (x * nx + y * ny) * (1.0 / 128.0);
+}
+
 }  // namespace
 
 bool BuildGradientField(const CGreyView& view, int left, int top, int right, int bottom, CGradientField& field)
@@ -93,17 +116,7 @@ bool SegmentInside(const CGradientField& field, double px, double py, double nx,
 
 double GradientAlong(const CGradientField& field, double px, double py, double nx, double ny) noexcept
 {
-    const double fx0 = std::floor(px), fy0 = std::floor(py);
-    const double fx = px - fx0, fy = py - fy0;
-    const std::size_t at = static_cast<std::size_t>(static_cast<int>(fy0) - field.m_Top) * field.m_Width +
-                           static_cast<std::size_t>(static_cast<int>(fx0) - field.m_Left);
-    const std::size_t below = at + static_cast<std::size_t>(field.m_Width);
-    const std::int16_t* gx = field.m_Gx.data();
-    const std::int16_t* gy = field.m_Gy.data();
-    const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
-    const double x = w00 * gx[at] + w10 * gx[at + 1] + w01 * gx[below] + w11 * gx[below + 1];
-    const double y = w00 * gy[at] + w10 * gy[at + 1] + w01 * gy[below] + w11 * gy[below + 1];
-    return (x * nx + y * ny) * (1.0 / 128.0);
+    return ProjectedGradient(field, px, py, nx, ny);
 }
 
 bool LocateNormalEdge(const CGradientField& field, double px, double py, double nx, double ny, int reach,
@@ -115,7 +128,7 @@ bool LocateNormalEdge(const CGradientField& field, double px, double py, double 
     int best = 0;
     for (int k = 0; k < count; ++k) {
         const double t = k - reach;
-        profile[k] = polarity * GradientAlong(field, px + t * nx, py + t * ny, nx, ny);
+        profile[k] = polarity * ProjectedGradient(field, px + t * nx, py + t * ny, nx, ny);
         if (profile[k] > profile[best]) best = k;
     }
     if (best == 0 || best == count - 1) return false;
