@@ -7,6 +7,8 @@
 // printed at the end.
 #include <benchmark/benchmark.h>
 
+#include "support/MedianRatio.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -239,27 +241,6 @@ void CompareWithOpenCv()
 }
 #endif
 
-// Keeps the median of every benchmark (or its only run) for the ratios.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            medians[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void Ratio(const Recorder& r, const std::string& a, const std::string& b)
-{
-    const auto ia = r.medians.find(a), ib = r.medians.find(b);
-    if (ia == r.medians.end() || ib == r.medians.end()) return;
-    std::printf("%-44s / %-44s = %.3f\n", a.c_str(), b.c_str(), ia->second / ib->second);
-}
-
 }  // namespace
 
 BENCHMARK(BM_ImageMatching)->Name("BM_ImageMatching/1024x768_128x96")->Unit(benchmark::kMillisecond);
@@ -285,17 +266,18 @@ int main(int argc, char** argv)
 #if EDGETRIANGLE_HAVE_OPENCV
     CompareWithOpenCv();
 #endif
-    Recorder recorder;
+    using edgetriangle::bench::PrintRatio;
+    edgetriangle::bench::MedianRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     const std::string full = "BM_MatchFull/1024x768_128x96";
-    Ratio(recorder, "BM_ImageMatching/1024x768_128x96", "BM_OpenCvMatchTemplate/1024x768_128x96");
-    Ratio(recorder, full, "BM_OpenCvMatchTemplate/1024x768_128x96");
-    Ratio(recorder, "BM_MatchLevel/1024x768_128x96/first:2/jump:0", full);
-    Ratio(recorder, "BM_MatchLevel/1024x768_128x96/first:4/jump:0", full);
-    Ratio(recorder, "BM_MatchLevel/1024x768_128x96/first:4/jump:1", full);
+    PrintRatio(recorder, "BM_ImageMatching/1024x768_128x96", "BM_OpenCvMatchTemplate/1024x768_128x96");
+    PrintRatio(recorder, full, "BM_OpenCvMatchTemplate/1024x768_128x96");
+    PrintRatio(recorder, "BM_MatchLevel/1024x768_128x96/first:2/jump:0", full);
+    PrintRatio(recorder, "BM_MatchLevel/1024x768_128x96/first:4/jump:0", full);
+    PrintRatio(recorder, "BM_MatchLevel/1024x768_128x96/first:4/jump:1", full);
     for (const char* f : {"2", "4", "8"}) {
-        Ratio(recorder, std::string("BM_Resize/2048x2048/f:") + f, std::string("BM_ResizeScalar/2048x2048/f:") + f);
-        Ratio(recorder, std::string("BM_Resize/2048x2048/f:") + f, std::string("BM_OpenCvResizeNearest/2048x2048/f:") + f);
+        PrintRatio(recorder, std::string("BM_Resize/2048x2048/f:") + f, std::string("BM_ResizeScalar/2048x2048/f:") + f);
+        PrintRatio(recorder, std::string("BM_Resize/2048x2048/f:") + f, std::string("BM_OpenCvResizeNearest/2048x2048/f:") + f);
     }
     benchmark::Shutdown();
     return 0;

@@ -10,6 +10,8 @@
 //   bench_station [benchmark options]     renders the sample into a temporary folder first
 #include <benchmark/benchmark.h>
 
+#include "support/MedianRatio.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -280,27 +282,6 @@ void BM_StationOpenCv(benchmark::State& state)
 }
 #endif
 
-// Keeps the median of every benchmark (or its only run) for the ratios.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            medians[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void Ratio(const Recorder& r, const std::string& a, const std::string& b)
-{
-    const auto ia = r.medians.find(a), ib = r.medians.find(b);
-    if (ia == r.medians.end() || ib == r.medians.end()) return;
-    std::printf("%-40s / %-40s = %.3f\n", a.c_str(), b.c_str(), ia->second / ib->second);
-}
-
 }  // namespace
 
 BENCHMARK(BM_StationSteady)->Name("BM_Station/sample/steady")->Unit(benchmark::kMicrosecond);
@@ -313,10 +294,11 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Recorder recorder;
+    using edgetriangle::bench::PrintRatio;
+    edgetriangle::bench::MedianRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
-    Ratio(recorder, "BM_Station/sample/steady", "BM_Station/sample/opencv");
-    Ratio(recorder, "BM_Station/sample/first_after_model_change", "BM_Station/sample/opencv");
+    PrintRatio(recorder, "BM_Station/sample/steady", "BM_Station/sample/opencv");
+    PrintRatio(recorder, "BM_Station/sample/first_after_model_change", "BM_Station/sample/opencv");
     benchmark::Shutdown();
     return 0;
 }
