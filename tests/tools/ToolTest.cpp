@@ -15,56 +15,19 @@
 
 #include <edgetriangle/EdgeTriangle.h>
 
+#include "SampleTool.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+using tool_test::Outcome;
+using tool_test::Slurp;
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-class Tool : public ::testing::Test {
+class Tool : public tool_test::SampleTool {
 protected:
-    static fs::path dir;
-
-    static void SetUpTestSuite()
-    {
-        const char* tmp = std::getenv("EDGETRIANGLE_TEST_TMP");
-        dir = fs::path(tmp ? tmp : "/tmp") / "tool-sample";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        const std::string command = std::string(EDGETRIANGLE_RENDER_SAMPLE) + " " + dir.string() + " >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-
-    static Outcome Exec(const std::string& arguments)
-    {
-        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-        const std::string command = std::string(EDGETRIANGLE_TOOL) + " " + arguments + " >" + out.string() +
-                                    " 2>" + err.string();
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
-    }
-
-    static std::string Sample(const std::string& name) { return (dir / name).string(); }
-    static std::string InspectArgs()
-    {
-        return "inspect --recipe " + Sample("part.recipe") + " --model " + Sample("model.png") +
-               " --source " + Sample("source.png");
-    }
+    static void SetUpTestSuite() { RenderSample("tool-sample"); }
 };
-
-fs::path Tool::dir;
 
 TEST_F(Tool, InspectsTheSampleInEveryFormat)
 {
