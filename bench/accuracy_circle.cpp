@@ -22,6 +22,7 @@
 #include <random>
 #include <vector>
 
+#include "../tests/support/BlurredShapes.h"
 #include "accuracy_circle_chain.h"
 #include "edgetriangle/EdgeTriangle.h"
 
@@ -78,26 +79,7 @@ CQelImageData Draw(int w, int h, double cx, double cy, const Shape& shape, doubl
             }
             fine[static_cast<std::size_t>(Y) * W + X] = inside;
         }
-    // Separable Gaussian on the fine grid.
-    const double sigma = scene.blur * kSuper;
-    const int radius = static_cast<int>(std::ceil(4 * sigma));
-    std::vector<double> kernel(2 * radius + 1);
-    double sum = 0;
-    for (int i = -radius; i <= radius; ++i) sum += kernel[i + radius] = std::exp(-0.5 * i * i / (sigma * sigma));
-    for (double& k : kernel) k /= sum;
-    std::vector<double> tmp(fine.size());
-    for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X) {
-            double v = 0;
-            for (int i = -radius; i <= radius; ++i) v += kernel[i + radius] * fine[Y * W + std::clamp(X + i, 0, W - 1)];
-            tmp[Y * W + X] = v;
-        }
-    for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X) {
-            double v = 0;
-            for (int i = -radius; i <= radius; ++i) v += kernel[i + radius] * tmp[std::clamp(Y + i, 0, H - 1) * W + X];
-            fine[Y * W + X] = v;
-        }
+    edgetriangle::test_support::BlurGrid(fine, W, H, scene.blur * kSuper);
     CQelImageData image(w, h, QEL_DEPTH_8U, 1);
     std::normal_distribution<double> noise(0.0, scene.noise > 0 ? scene.noise : 1.0);
     for (int y = 0; y < h; ++y)

@@ -9,6 +9,29 @@
 
 namespace edgetriangle::test_support {
 
+// Separable Gaussian of `sigma` grid cells over a W x H grid, edges repeated.
+inline void BlurGrid(std::vector<double>& fine, int W, int H, double sigma)
+{
+    const int radius = static_cast<int>(std::ceil(4 * sigma));
+    std::vector<double> kernel(static_cast<std::size_t>(2 * radius + 1));
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i) sum += kernel[i + radius] = std::exp(-0.5 * i * i / (sigma * sigma));
+    for (double& k : kernel) k /= sum;
+    std::vector<double> tmp(fine.size());
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            double v = 0;
+            for (int i = -radius; i <= radius; ++i) v += kernel[i + radius] * fine[Y * W + std::clamp(X + i, 0, W - 1)];
+            tmp[Y * W + X] = v;
+        }
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            double v = 0;
+            for (int i = -radius; i <= radius; ++i) v += kernel[i + radius] * tmp[std::clamp(Y + i, 0, H - 1) * W + X];
+            fine[Y * W + X] = v;
+        }
+}
+
 // A bright ellipse (semi-axes a, b, major axis at `angle` radians) on a dark
 // background, area-sampled and blurred by a Gaussian of `blur` pixels, as a
 // lens and sensor render it: drawn on a 4x4 grid per pixel (each cell
@@ -33,25 +56,7 @@ inline CQelImageData BlurredEllipse(int w, int h, double cx, double cy, double a
             }
             fine[static_cast<std::size_t>(Y) * W + X] = count / 16.0;
         }
-    const double sigma = blur * kSuper;
-    const int radius = static_cast<int>(std::ceil(4 * sigma));
-    std::vector<double> kernel(static_cast<std::size_t>(2 * radius + 1));
-    double sum = 0;
-    for (int i = -radius; i <= radius; ++i) sum += kernel[i + radius] = std::exp(-0.5 * i * i / (sigma * sigma));
-    for (double& k : kernel) k /= sum;
-    std::vector<double> tmp(fine.size());
-    for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X) {
-            double v = 0;
-            for (int i = -radius; i <= radius; ++i) v += kernel[i + radius] * fine[Y * W + std::clamp(X + i, 0, W - 1)];
-            tmp[Y * W + X] = v;
-        }
-    for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X) {
-            double v = 0;
-            for (int i = -radius; i <= radius; ++i) v += kernel[i + radius] * tmp[std::clamp(Y + i, 0, H - 1) * W + X];
-            fine[Y * W + X] = v;
-        }
+    BlurGrid(fine, W, H, blur * kSuper);
     std::mt19937 rng(seed);
     std::normal_distribution<double> gauss(0.0, 1.0);
     CQelImageData image(w, h, QEL_DEPTH_8U, 1);
