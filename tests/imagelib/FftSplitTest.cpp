@@ -58,7 +58,9 @@ TEST(FftSplit, VectorPackEqualsScalar)
             fft::detail::PackAvx2(source.data(), stride, rows, shift, r1.data(), i1.data());
             EXPECT_EQ(r0, r1) << rows;
             EXPECT_EQ(i0, i1) << rows;
-            if (rows > 1) EXPECT_EQ(i0[s + 3], source[stride + 7] - shift);
+            if (rows > 1) {
+                EXPECT_EQ(i0[s + 3], source[stride + 7] - shift);
+            }
             EXPECT_EQ(r0.back(), -5.0);
         }
     }
@@ -91,7 +93,9 @@ TEST(FftSplit, VectorUnpackEqualsScalar)
             const double br = sr[(2 * m + 1) * s + 1], bi = si[(2 * m + 1) * s + 1];
             EXPECT_EQ(r0[k * s + m], ar - bi);
             EXPECT_EQ(i0[k * s + m], ai + br);
-            if (2 * k != ny) EXPECT_EQ(i0[(ny - k) * s + m], br - ai);
+            if (2 * k != ny) {
+                EXPECT_EQ(i0[(ny - k) * s + m], br - ai);
+            }
         }
     }
 #else
