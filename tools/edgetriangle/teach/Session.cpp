@@ -212,18 +212,38 @@ Reply Session::Image(const std::string& which) const
     return {200, std::string(bytes.begin(), bytes.end()), "image/png"};
 }
 
+std::unique_ptr<CEdgeTriangle> Session::BorrowEngine() const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_EngineLock);
+        if (!m_IdleEngines.empty()) {
+            std::unique_ptr<CEdgeTriangle> engine = std::move(m_IdleEngines.back());
+            m_IdleEngines.pop_back();
+            return engine;
+        }
+    }
+    return std::make_unique<CEdgeTriangle>();
+}
+
+void Session::ReturnEngine(std::unique_ptr<CEdgeTriangle> engine) const
+{
+    std::lock_guard<std::mutex> lock(m_EngineLock);
+    m_IdleEngines.push_back(std::move(engine));
+}
+
 Reply Session::Inspect(const std::string& which) const
 {
     const long index = Which(which);
     if (index == -2) return Refusal(404, "no image '" + which.substr(0, 40) + "'");
     Snapshot now = Current();
     Inspection inspection;
-    CEdgeTriangle engine;
     if (index == -1) {
         inspection.source = ModelName();
+        CEdgeTriangle engine;
         CQelImageData image(*now.model);
         inspection.code =
             engine.ProcessMarkerFormula(&image, now.recipe.m_RecipeMarker, now.recipe.m_RecipeFormula);
+        inspection.results = *engine.GetResultTriangle();
     } else {
         inspection.source = m_Files.sources[static_cast<std::size_t>(index)];
         std::string error;
@@ -231,13 +251,15 @@ Reply Session::Inspect(const std::string& which) const
         if (!source) {
             inspection.error = error;
         } else {
+            std::unique_ptr<CEdgeTriangle> kept = BorrowEngine();
             CQelImageData model(*now.model), image(*source);
-            engine.SetImageModel(&model);
-            engine.ResetResultTriangle();
-            inspection.code = engine.ProcessTriangle(&image, now.recipe);
+            kept->SetImageModel(&model);
+            kept->ResetResultTriangle();
+            inspection.code = kept->ProcessTriangle(&image, now.recipe);
+            inspection.results = *kept->GetResultTriangle();
+            ReturnEngine(std::move(kept));
         }
     }
-    if (inspection.error.empty()) inspection.results = *engine.GetResultTriangle();
     Reply reply = JsonReply(ToJson(now.recipe, inspection));
     reply.revision = now.revision;
     return reply;
@@ -263,9 +285,11 @@ Reply Session::Profile(const std::string& which, const std::string& markerText) 
         const auto source = Source(static_cast<std::size_t>(index), error);
         if (!source) return Refusal(422, error);
         CQelImageData model(*now.model), image(*source);
-        CEdgeTriangle engine;
-        engine.ProcessModel(&model, &image, now.recipe.m_RecipeModel);
-        const auto& found = engine.GetResultTriangle()->m_ResultModel;
+        std::unique_ptr<CEdgeTriangle> kept = BorrowEngine();
+        kept->ResetResultTriangle();
+        kept->ProcessModel(&model, &image, now.recipe.m_RecipeModel);
+        const std::vector<CResultModel> found = kept->GetResultTriangle()->m_ResultModel;
+        ReturnEngine(std::move(kept));
         if (found.empty() || found.front().m_Status != 1)
             return Refusal(422, "the model was not found on image " + which + ": no frame to measure the marker in");
         const CResultModel& m = found.front();

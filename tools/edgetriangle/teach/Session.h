@@ -60,6 +60,10 @@ private:
     long Which(const std::string& which) const;
     std::shared_ptr<const CQelImageData> Source(std::size_t index, std::string& error) const;
     std::string ModelName() const;
+    // Engines keep the model's work between inspections of the same model;
+    // a request borrows one for itself and gives it back.
+    std::unique_ptr<CEdgeTriangle> BorrowEngine() const;
+    void ReturnEngine(std::unique_ptr<CEdgeTriangle> engine) const;
 
     Files m_Files;
     std::string m_TaughtModelPath;  // where a taught model is saved
@@ -69,6 +73,8 @@ private:
     bool m_ModelTaught = false;
     std::uint64_t m_Revision = 0;
     mutable std::vector<std::shared_ptr<const CQelImageData>> m_Loaded;
+    mutable std::mutex m_EngineLock;
+    mutable std::vector<std::unique_ptr<CEdgeTriangle>> m_IdleEngines;
 };
 
 }  // namespace edgetriangle::tool::teach
