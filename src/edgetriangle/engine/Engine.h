@@ -198,6 +198,8 @@ private:
                                CResultMarker& result);
 
     int ModelMarkerProcess(CQelImageData* model, CQelImageData* source);
+    static bool CutTurnedPart(const CQelImageData* model, CQelImageData* source, const CRecipeModel& recipe,
+                              const CResultModel& found, CQelImageData& part);
     int MarkerFormulaProcess(CQelImageData* measured);
     int TriangleProcess(CQelImageData* model, CQelImageData* source);
     int FormulaProcess();

@@ -5,6 +5,7 @@
 
 #include "edgetriangle/imagelib/MatchingNcc.h"
 #include "edgetriangle/imagelib/QelImageData.h"
+#include "edgetriangle/engine/TurnedModels.h"
 
 namespace edgetriangle::engine {
 
@@ -47,6 +48,8 @@ public:
     CQelImageData& Part() noexcept { return m_Part; }
     // Scratch for one marker's window.
     CQelImageData& Window() noexcept { return m_Window; }
+    // The turned model squares of the search over angle.
+    TurnedModels& Turned() noexcept { return m_Turned; }
 
 private:
     bool m_Valid = false;
@@ -56,6 +59,7 @@ private:
     CQelImageData m_ReducedSource[3];
     CQelImageData m_Part;
     CQelImageData m_Window;
+    TurnedModels m_Turned;
 };
 
 // Reduces an image to pyramid level 2 to 4 (by 2, 4, 8); 0 on failure.

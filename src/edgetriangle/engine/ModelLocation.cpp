@@ -1,10 +1,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "edgetriangle/engine/Engine.h"
 #include "edgetriangle/engine/ModelCache.h"
 #include "edgetriangle/engine/ModelRefinement.h"
+#include "edgetriangle/engine/TurnedModelLocation.h"
 #include "edgetriangle/imagelib/CachedMatching.h"
 #include "edgetriangle/imagelib/ImageProcess.h"
 
@@ -91,6 +93,9 @@ int CEdgeTriangle::ModelProcess(CQelImageData* model, CQelImageData* source)
             result.m_Status = -4;
         } else if ((sourceBand = SourceBand(source, recipe.m_TypeBand, cache.SourceBand())) == nullptr) {
             result.m_Status = -5;
+        } else if (recipe.m_AngleRange != 0.0 && (recipe.m_TypeMethod == 0 || recipe.m_TypeMethod == 1)) {
+            std::string reason;
+            result.m_Status = edgetriangle::engine::LocateTurned(*sourceBand, recipe, cache, result, reason);
         } else if (recipe.m_TypeMethod == 0) {
             result.m_Status = MatchFull(sourceBand, &modelBand->image, &recipe, result, cache);
         } else if (recipe.m_TypeMethod == 1) {

@@ -1,6 +1,8 @@
 #include "edgetriangle/recipe/RecipeFile.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
 
 #include <exception>
 #include <string_view>
@@ -20,6 +22,8 @@ using framework::ParseReal;
 // `missing` is the value of an absent key, which is not always the
 // record's own default. An optional key is written only when its value is
 // not 0, so recipes that do not use it keep their files as they were.
+// A strict real reads a value that is not a number as NaN, which its user
+// refuses, rather than as 0, which would quietly mean "off".
 template <class Record>
 struct FieldKey {
     std::string_view prefix;
@@ -27,6 +31,7 @@ struct FieldKey {
     double Record::*real;
     double missing;
     bool optional = false;
+    bool strict = false;
 };
 
 constexpr FieldKey<CRecipeModel> kModelKeys[] = {
@@ -39,6 +44,7 @@ constexpr FieldKey<CRecipeModel> kModelKeys[] = {
     {"MODEL_LEVEL_SECOND_", &CRecipeModel::m_LevelSecond, nullptr, 1},
     {"MODEL_LEVEL_RANGE_", &CRecipeModel::m_LevelRange, nullptr, 10},
     {"MODEL_TYPE_SUBPIXEL_", &CRecipeModel::m_TypeSubpixel, nullptr, 0, true},
+    {"MODEL_ANGLE_RANGE_", nullptr, &CRecipeModel::m_AngleRange, 0.0, true, true},
 };
 
 constexpr FieldKey<CRecipeMarker> kMarkerKeys[] = {
@@ -84,6 +90,16 @@ int ParseFieldInt(std::string_view text)
     return ParseInt(kept);
 }
 
+double ParseStrictReal(std::string_view text)
+{
+    std::size_t consumed = 0;
+    const double value = ParseReal(text, &consumed);
+    if (consumed == 0) return std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t i = consumed; i < text.size(); ++i)
+        if (text[i] != ' ' && text[i] != '\t') return std::numeric_limits<double>::quiet_NaN();
+    return value;
+}
+
 // A count key: plain conversion, negative as 0, -1 when too large.
 long long ReadCount(const CKeyValueFile& store, std::string_view key)
 {
@@ -103,7 +119,9 @@ void ReadFields(const CKeyValueFile& store, const FieldKey<Record> (&keys)[N], s
         if (field.integer != nullptr) {
             record.*field.integer = value != nullptr ? ParseFieldInt(*value) : static_cast<int>(field.missing);
         } else {
-            record.*field.real = value != nullptr ? ParseReal(*value) : field.missing;
+            record.*field.real = value == nullptr ? field.missing
+                                 : field.strict   ? ParseStrictReal(*value)
+                                                  : ParseReal(*value);
         }
     }
 }
@@ -114,6 +132,9 @@ void WriteFields(const FieldKey<Record> (&keys)[N], const Record& record, std::s
 {
     for (const FieldKey<Record>& field : keys) {
         if (field.optional && field.integer != nullptr && record.*field.integer == 0) continue;
+        // -0 is written, so that it reads back as it was.
+        if (field.optional && field.real != nullptr && record.*field.real == 0.0 && !std::signbit(record.*field.real))
+            continue;
         key.assign(field.prefix).append(suffix);
         if (field.integer != nullptr) {
             store.SetValue(key, FormatInt(record.*field.integer));
