@@ -168,11 +168,10 @@ int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& 
             return -9;
         }
         const bool last = level == finest;
-        const bool refined = last && recipe.m_TypeSubpixel == 1;
-        const int step = refined ? 1 : StepFor(model->image, kPassSamples);
+        const int step = StepFor(model->image, kPassSamples);
         std::vector<Candidate> kept;
         for (Candidate c : followed) {
-            if (FollowOneLevel(*levelSource, model->image, step, refined ? 30 : 8, limit, c))
+            if (FollowOneLevel(*levelSource, model->image, step, 8, limit, c))
                 kept.push_back(c);
             else
                 outside = true;
@@ -187,12 +186,23 @@ int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& 
         }
         const Candidate& best = kept.front();
         if (last) {
-            // The specified score, on every pixel of the whole model.
+            // The sub-pixel pose: the fit again on every pixel, from the
+            // pose found on a sample of them; then the specified score, on
+            // every pixel of the whole model.
             Candidate chosen = best;
-            imagelib::PartScore(*levelSource, model->image,
-                                imagelib::PoseMap(chosen.x, chosen.y, chosen.radians, model->image.GetWidth(),
-                                                  model->image.GetHeight()),
-                                1, chosen.score);
+            bool scored = step == 1;
+            if (recipe.m_TypeSubpixel == 1 && step > 1) {
+                Candidate refined = chosen;
+                if (FollowOneLevel(*levelSource, model->image, 1, 12, limit, refined)) {
+                    chosen = refined;
+                    scored = true;
+                }
+            }
+            if (!scored)
+                imagelib::PartScore(*levelSource, model->image,
+                                    imagelib::PoseMap(chosen.x, chosen.y, chosen.radians, model->image.GetWidth(),
+                                                      model->image.GetHeight()),
+                                    1, chosen.score);
             const int f = 1 << (level - 1);
             const CQelImageData& full = cache.Template(recipe.m_TypeBand, 1)->image;
             Candidate placed = chosen;

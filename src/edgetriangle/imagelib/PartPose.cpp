@@ -42,15 +42,6 @@ bool IsWholeShift(const PartMap& map) noexcept
            Reasonable(map.y0) && map.x0 == std::floor(map.x0) && map.y0 == std::floor(map.y0);
 }
 
-void CubicWeights(double f, double w[4]) noexcept
-{
-    const double f2 = f * f, f3 = f2 * f;
-    w[0] = -0.5 * f3 + f2 - 0.5 * f;
-    w[1] = 1.5 * f3 - 2.5 * f2 + 1.0;
-    w[2] = -1.5 * f3 + 2.0 * f2 + 0.5 * f;
-    w[3] = 0.5 * f3 - 0.5 * f2;
-}
-
 bool PartInside(const PartMap& map, int width, int height, int sourceWidth, int sourceHeight) noexcept
 {
     if (width <= 0 || height <= 0) return false;

@@ -10,7 +10,9 @@
 namespace edgetriangle::imagelib {
 namespace {
 
-constexpr double kSettled = 1e-4;  // pixels moved at the model's rim
+// Pixels moved at the model's rim: a twentieth of what the fit can resolve
+// on a textured part with noise, and two iterations sooner than 1e-4.
+constexpr double kSettled = 1e-3;
 constexpr int kMinPixels = 16;
 // A pose that wanders further than this from its start was not near one.
 constexpr double kMaxShift = 4.0;
@@ -38,8 +40,9 @@ PoseFit RefinePose(const CQelImageData& source, const CQelImageData& model, int 
     for (int iteration = 0; iteration < iterations; ++iteration) {
         const PartMap map = PoseMap(x, y, a, w, h);
         if (!PartInside(map, w, h, source.GetWidth(), source.GetHeight())) return PoseFit::Failed;
-        Matrix5 normal = Matrix5::Zero();
-        Vector5 right = Vector5::Zero();
+        // The normal equations' upper triangle and right side, summed plainly:
+        // per pixel this is the whole cost besides the resampling.
+        double sums[15] = {}, rhs[5] = {};
         int used = 0;
         for (int v = 1; v < h - 1; v += step) {
             const unsigned char* row = t + v * ts;
@@ -58,15 +61,22 @@ PoseFit RefinePose(const CQelImageData& source, const CQelImageData& model, int 
                 for (int j = 0; j < 4; ++j, p += ss)
                     value += wy[j] * (wx[0] * p[0] + wx[1] * p[1] + wx[2] * p[2] + wx[3] * p[3]);
                 const double du = u - mx, dv = v - my;
-                Vector5 row5;
-                row5 << row[u], 1.0, gx, gy, gx * dv - gy * du;
-                normal.selfadjointView<Eigen::Lower>().rankUpdate(row5);
-                right.noalias() += row5 * value;
+                const double a[5] = {double(row[u]), 1.0, gx, gy, gx * dv - gy * du};
+                int k = 0;
+                for (int i = 0; i < 5; ++i) {
+                    rhs[i] += a[i] * value;
+                    for (int j = i; j < 5; ++j) sums[k++] += a[i] * a[j];
+                }
                 ++used;
             }
         }
         if (used < kMinPixels) return PoseFit::Failed;
-        normal = normal.selfadjointView<Eigen::Lower>();
+        Matrix5 normal;
+        Vector5 right;
+        for (int i = 0, k = 0; i < 5; ++i) {
+            right[i] = rhs[i];
+            for (int j = i; j < 5; ++j, ++k) normal(i, j) = normal(j, i) = sums[k];
+        }
         // The turn is fixed only when its column is not (nearly) made of the
         // others: what is left of it after them, against itself.
         const Eigen::Matrix4d others = normal.topLeftCorner<4, 4>();
