@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "edgetriangle/EdgeTriangle.h"
 #include "support/TurnedScene.h"
@@ -76,6 +78,118 @@ TEST(TurnedModel, RangesOutsideAboveZeroToHalfATurnFail)
         CEdgeTriangle engine;
         EXPECT_EQ(engine.ProcessModel(&scene.model, &scene.source, Turned(range, 0)), 1);
         EXPECT_EQ(engine.GetResultTriangle()->GetResultModel(0u)->m_Status, -9);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct Refused {
+    const char* what;
+    CQelImageData model, source;
+    const char* reason;  // part of the reason's words
+};
+
+// A disc: the same at every angle, so the search must not name one.
+CQelImageData Disc(int size)
+{
+    CQelImageData image(size, size, QEL_DEPTH_8U, 1);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double r = std::hypot(x - size * 0.5 + 0.5, y - size * 0.5 + 0.5);
+            image.SetPixelValue(x, y, 0, static_cast<int>(60 + 120 * std::clamp(size * 0.35 - r + 0.5, 0.0, 1.0) +
+                                                          40 * std::cos(r * 0.8)));
+        }
+    return image;
+}
+
+TEST(TurnedModel, RefusedWithAReason)
+{
+    const WaveField part(7), clutter(8);
+    std::vector<Refused> cases;
+    {
+        CQelImageData disc = Disc(80);
+        CQelImageData source(240, 200, QEL_DEPTH_8U, 1);
+        source.ClearImage(60);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x) {
+                int v = 0;
+                disc.GetPixelValue(x, y, 0, v);
+                source.SetPixelValue(x + 70, y + 50, 0, v);
+            }
+        cases.push_back({"a disc", disc, source, "ambiguous"});
+    }
+    cases.push_back({"larger than the source at every angle", RenderPart(part, 120, 90),
+                     RenderScene(part, 120, 90, clutter, 100, 80, {50, 40, 0}, 1.0, 3), "fit"});
+    cases.push_back({"half outside the image", RenderPart(part, 120, 90),
+                     RenderScene(part, 120, 90, clutter, 300, 240, {20, 120, 30}, 1.0, 3), ""});
+    for (Refused& c : cases) {
+        SCOPED_TRACE(c.what);
+        CEdgeTriangle engine;
+        EXPECT_EQ(engine.ProcessModel(&c.model, &c.source, Turned(180, 1)), 1);
+        const CResultModel& r = *engine.GetResultTriangle()->GetResultModel(0u);
+        EXPECT_EQ(r.m_Status, -9);
+        EXPECT_EQ(r.m_Angle, 0.0);
+        const CString reason = engine.GetModelReason(0);
+        EXPECT_FALSE(reason.empty());
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(engine.ProcessModelMarker(&c.model, &c.source, Turned(180, 1), CRecipeMarker()), -12);
+    }
+}
+
+TEST(TurnedModel, APartThatFitsOnlyNearSquareIsFoundThere)
+{
+    Scene scene = MakeScene({75.5, 55.0, 3.0}, 120, 90, 150, 110);
+    CEdgeTriangle engine;
+    ASSERT_EQ(engine.ProcessModel(&scene.model, &scene.source, Turned(180, 1)), 1);
+    const CResultModel& r = *engine.GetResultTriangle()->GetResultModel(0u);
+    EXPECT_EQ(r.m_Status, 1) << engine.GetModelReason(0);
+    EXPECT_LT(AngleError(r.m_Angle, 3.0), 0.05);
+}
+
+// A bright bar across the part, measured by a line marker in the model
+// frame: at any angle the part is cut by its pose, so the marker measures
+// what it measures on the model image itself.
+TEST(TurnedModel, MarkersFollowThePart)
+{
+    const WaveField texture(11, 5.0);
+    const auto part = [&](double x, double y) {
+        const double bar = std::clamp(x - 40.0 + 0.5, 0.0, 1.0) * std::clamp(72.5 - x + 0.5, 0.0, 1.0);
+        return texture(x, y) + 90.0 * bar;
+    };
+    const WaveField clutter(12);
+    const CQelImageData model = RenderPart(part, 120, 90);
+    CRecipeMarker line;
+    line.m_RoiLeft = 20;
+    line.m_RoiTop = 30;
+    line.m_RoiWidth = 80;
+    line.m_RoiHeight = 20;
+    line.m_EdgeSearchType = 1;
+    line.m_TypeSubpixel = 2;
+    CEdgeTriangle reference;
+    CQelImageData m = model;
+    ASSERT_EQ(reference.ProcessMarker(&m, line), 1);
+    const CResultMarker truth = *reference.GetResultTriangle()->GetResultMarker(0u);
+    for (const double degrees : {0.0, 37.0, -100.0, 160.0}) {
+        SCOPED_TRACE(degrees);
+        CQelImageData source = RenderScene(part, 120, 90, clutter, 340, 300, {170.4, 150.7, degrees}, 1.0, 4);
+        CQelImageData mm = model;
+        CEdgeTriangle engine;
+        ASSERT_EQ(engine.ProcessModelMarker(&mm, &source, Turned(180, 1), line), 1);
+        const CResultMarker& got = *engine.GetResultTriangle()->GetResultMarker(0u);
+        EXPECT_NEAR(got.m_Length, truth.m_Length, 0.1);
+        EXPECT_NEAR(got.m_FirstX, truth.m_FirstX, 0.1);
+        EXPECT_NEAR(got.m_CenterY, truth.m_CenterY, 0.1);
+        // The first edge placed in the source by the pose.
+        const CResultModel& found = *engine.GetResultTriangle()->GetResultModel(0u);
+        double x = 0, y = 0;
+        found.ModelToSource(Turned(180, 1), 120, 90, 40.0, got.m_FirstY, x, y);
+        const double a = degrees * 3.14159265358979323846 / 180;
+        const double ex = 170.4 + std::cos(a) * (40.0 - 60) + std::sin(a) * (got.m_FirstY - 45);
+        const double ey = 150.7 - std::sin(a) * (40.0 - 60) + std::cos(a) * (got.m_FirstY - 45);
+        EXPECT_NEAR(x, ex, 0.1);
+        EXPECT_NEAR(y, ey, 0.1);
     }
 }
 

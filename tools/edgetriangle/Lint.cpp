@@ -263,6 +263,8 @@ std::vector<LintFinding> LintLines(const std::vector<std::string>& text, const C
                                                           ? ": the blanks are part of the text"
                                                           : ": the number reads the same, but the file differs "
                                                             "from what the library writes")});
+            // The angle range reads text as no angle at all; its own check below names it.
+            if (known->prefix == "MODEL_ANGLE_RANGE_") continue;
             if (const auto problem = NumberProblem(*known, line.value))
                 findings.push_back({line.number, line.key + "=" + line.value + " " + *problem});
             continue;
@@ -369,6 +371,15 @@ std::vector<LintFinding> LintLines(const std::vector<std::string>& text, const C
         for (std::size_t i = 0; i < recipeRead.m_RecipeModel.size(); ++i)
             option("MODEL_TYPE_SUBPIXEL_" + recipe::IndexSuffix(i), recipeRead.m_RecipeModel[i].m_TypeSubpixel,
                    "the model keeps its whole-pixel centre, as with 0");
+        for (std::size_t i = 0; i < recipeRead.m_RecipeModel.size(); ++i) {
+            const double range = recipeRead.m_RecipeModel[i].m_AngleRange;
+            const std::string key = "MODEL_ANGLE_RANGE_" + recipe::IndexSuffix(i);
+            if (range != 0.0 && !(range > 0.0 && range <= 180.0))
+                findings.push_back({firstLine.count(key) ? firstLine[key] : 0,
+                                    key + (std::isnan(range) ? " is not a number" : "=" + Number(range)) +
+                                        ": the angle range is in degrees, above 0 and up to 180; the model's "
+                                        "search will fail with -9"});
+        }
         for (std::size_t i = 0; i < recipeRead.m_RecipeMarker.size(); ++i) {
             const CRecipeMarker& m = recipeRead.m_RecipeMarker[i];
             const std::string key = "MARKER_TYPE_CONTOUR_" + recipe::IndexSuffix(i);

@@ -15,6 +15,7 @@ void CEdgeTriangle::Reset()
     m_ImageModel.ReleaseImage();
     m_RecipeTriangle.Reset();
     m_ResultTriangle.Reset();
+    m_ModelReason.clear();
 }
 
 void CEdgeTriangle::ResetImageSource() { m_ImageSource.ReleaseImage(); }
@@ -24,7 +25,11 @@ void CEdgeTriangle::ResetImageModel()
     m_ImageModel.ReleaseImage();
 }
 void CEdgeTriangle::ResetRecipeTriangle() { m_RecipeTriangle.Reset(); }
-void CEdgeTriangle::ResetResultTriangle() { m_ResultTriangle.Reset(); }
+void CEdgeTriangle::ResetResultTriangle()
+{
+    m_ResultTriangle.Reset();
+    m_ModelReason.clear();
+}
 
 namespace {
 

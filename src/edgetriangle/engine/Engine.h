@@ -68,6 +68,9 @@ public:
     int SetRecipeTriangle(const CRecipeTriangle& recipe);
     CRecipeTriangle* GetRecipeTriangle();
     CResultTriangle* GetResultTriangle();
+    // Why model `index` of the last model location was not found over
+    // angle, in words; empty when it was found or searched without angle.
+    CString GetModelReason(int index) const;
 
     // Copies of the profiles and edges of the last line measurement.
     std::vector<double> GetImageData() const;
@@ -254,4 +257,5 @@ private:
     std::vector<double> m_EdgeData;
     std::vector<int> m_EdgeType;
     std::vector<CEdgeResult> m_EdgeResult;
+    std::vector<CString> m_ModelReason;
 };

@@ -80,6 +80,7 @@ bool FitsInt(std::int64_t v) noexcept { return v >= INT_MIN && v <= INT_MAX; }
 int CEdgeTriangle::ModelProcess(CQelImageData* model, CQelImageData* source)
 {
     m_ResultTriangle.ResetResultModel();
+    m_ModelReason.clear();
     if (model == nullptr || !model->GetImageExist()) return -1;
     if (source == nullptr || !source->GetImageExist()) return -2;
     if (m_RecipeTriangle.m_RecipeModel.empty()) return -6;
@@ -87,6 +88,7 @@ int CEdgeTriangle::ModelProcess(CQelImageData* model, CQelImageData* source)
     cache.Validate(*model);
     for (const CRecipeModel& recipe : m_RecipeTriangle.m_RecipeModel) {
         CResultModel result;
+        std::string reason;
         ModelCache::Level* modelBand = cache.Template(recipe.m_TypeBand, 1);
         CQelImageData* sourceBand = nullptr;
         if (modelBand == nullptr) {
@@ -94,7 +96,6 @@ int CEdgeTriangle::ModelProcess(CQelImageData* model, CQelImageData* source)
         } else if ((sourceBand = SourceBand(source, recipe.m_TypeBand, cache.SourceBand())) == nullptr) {
             result.m_Status = -5;
         } else if (recipe.m_AngleRange != 0.0 && (recipe.m_TypeMethod == 0 || recipe.m_TypeMethod == 1)) {
-            std::string reason;
             result.m_Status = edgetriangle::engine::LocateTurned(*sourceBand, recipe, cache, result, reason);
         } else if (recipe.m_TypeMethod == 0) {
             result.m_Status = MatchFull(sourceBand, &modelBand->image, &recipe, result, cache);
@@ -104,8 +105,15 @@ int CEdgeTriangle::ModelProcess(CQelImageData* model, CQelImageData* source)
             result.m_Status = -6;
         }
         m_ResultTriangle.AddResultModel(result);
+        m_ModelReason.push_back(std::move(reason));
     }
     return 1;
+}
+
+CString CEdgeTriangle::GetModelReason(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_ModelReason.size()) return CString();
+    return m_ModelReason[static_cast<std::size_t>(index)];
 }
 
 int CEdgeTriangle::MatchFull(CQelImageData* search, CQelImageData* templ, const CRecipeModel* recipe,
