@@ -9,7 +9,7 @@
 #include <edgetriangle/edge/MarkerWindow.h>
 
 #include "Canvas.h"
-#include "StatusText.h"
+#include "results/StatusText.h"
 
 namespace edgetriangle::tool {
 namespace {
