@@ -1,11 +1,26 @@
 #include "StatusText.h"
 
+#include <edgetriangle/records/Codes.h>
+
 namespace edgetriangle::tool {
+
+namespace {
+
+// Values one stage reads one way and another stage another way.
+static_assert(status::kNoSourceImage == status::kNoMeasuredImage);
+static_assert(status::kWindowNotCut == status::kModelRectNotCut);
+static_assert(status::kUnknownMethod == status::kNoModels);
+static_assert(status::kModelNotFound == status::kNoModelResults);
+static_assert(status::kUnknownMeasurement == status::kMarkerFailed);
+
+}  // namespace
 
 std::string StatusText(Stage stage, int code)
 {
+    const bool marker = stage == Stage::Marker;
+    const bool model = stage == Stage::Model;
     switch (code) {
-    case 1:
+    case status::kSuccess:
         switch (stage) {
         case Stage::Run: return "success";
         case Stage::Model: return "found";
@@ -13,28 +28,25 @@ std::string StatusText(Stage stage, int code)
         case Stage::Formula: return "evaluated";
         }
         break;
-    case 0: return "not run";
-    case -1: return "no model image";
-    case -2: return stage == Stage::Marker ? "no image to measure" : "no source image";
-    case -3:
-        return stage == Stage::Marker ? "region outside the image"
-                                      : "found model rectangle cannot be cut";
-    case -4: return "model band not available in the model image";
-    case -5: return "model band not available in the source image";
-    case -6: return stage == Stage::Model ? "unknown matching method" : "recipe has no models";
-    case -7: return "recipe has no markers";
-    case -8: return "recipe has no formulas";
-    case -9: return stage == Stage::Model ? "model not found" : "no model results";
-    case -10:
-        return stage == Stage::Marker ? "unknown measure type or preprocessing"
-                                      : "a marker was not measured";
-    case -11: return "formula cannot be evaluated";
-    case -12: return "first model not found";
-    case -13: return "no marker results";
-    case -15: return "first edge not found";
-    case -16: return "second edge not found";
-    case -17: return "Sobel preprocessing failed";
-    case -18: return "no contour fitted";
+    case status::kNotRun: return "not run";
+    case status::kNoModelImage: return "no model image";
+    case status::kNoSourceImage: return marker ? "no image to measure" : "no source image";
+    case status::kWindowNotCut: return marker ? "region outside the image" : "found model rectangle cannot be cut";
+    case status::kModelBandMissing: return "model band not available in the model image";
+    case status::kSourceBandMissing: return "model band not available in the source image";
+    case status::kUnknownMethod: return model ? "unknown matching method" : "recipe has no models";
+    case status::kNoMarkers: return "recipe has no markers";
+    case status::kNoFormulas: return "recipe has no formulas";
+    case status::kModelNotFound: return model ? "model not found" : "no model results";
+    case status::kUnknownMeasurement:
+        return marker ? "unknown measure type or preprocessing" : "a marker was not measured";
+    case status::kFormulaFailed: return "formula cannot be evaluated";
+    case status::kFirstModelNotFound: return "first model not found";
+    case status::kNoMarkerResults: return "no marker results";
+    case status::kFirstEdgeMissing: return "first edge not found";
+    case status::kSecondEdgeMissing: return "second edge not found";
+    case status::kSobelFailed: return "Sobel preprocessing failed";
+    case status::kContourFailed: return "no contour fitted";
     default: break;
     }
     return "unknown code";
@@ -43,9 +55,9 @@ std::string StatusText(Stage stage, int code)
 const char* MeasureTypeName(int measureType)
 {
     switch (measureType) {
-    case 0: return "line";
-    case 1: return "circle";
-    case 2: return "ellipse";
+    case measure::kLine: return "line";
+    case measure::kCircle: return "circle";
+    case measure::kEllipse: return "ellipse";
     default: return "unknown";
     }
 }
