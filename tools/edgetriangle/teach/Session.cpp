@@ -238,6 +238,8 @@ Reply Session::Inspect(const std::string& which) const
     if (index == -2) return Refusal(404, "no image '" + which.substr(0, 40) + "'");
     Snapshot now = Current();
     Inspection inspection;
+    inspection.modelWidth = now.model->GetWidth();
+    inspection.modelHeight = now.model->GetHeight();
     if (index == -1) {
         inspection.source = ModelName();
         CEdgeTriangle engine;
