@@ -281,6 +281,8 @@ nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& i
         if (e.recipe && e.recipe->m_AngleRange != 0.0) {
             model["angle_range"] = e.recipe->m_AngleRange;
             model["angle"] = HasPosition(e) ? Json(e.result->m_Angle) : Json(nullptr);
+            // What a page needs to draw the turned model rectangle.
+            model["size"] = {{"width", inspection.modelWidth}, {"height", inspection.modelHeight}};
         }
         j["models"].push_back(model);
     }
