@@ -68,9 +68,10 @@ TEST_F(TurnedTool, LintNamesRangesTheSearchRefuses)
     const Outcome run = Exec("lint --recipe " + Sample("ranges.recipe"));
     EXPECT_EQ(run.exitCode, 1);
     const std::string expected[] = {
-        ":3: MODEL_ANGLE_RANGE_00=-5: the angle range is in degrees, above 0 and up to 180",
-        ":4: MODEL_ANGLE_RANGE_01=200: the angle range",
-        ":5: MODEL_ANGLE_RANGE_02 is not a number: the angle range",
+        ":3: MODEL_ANGLE_RANGE_00=-5 is below 0: the model will fail with -9",
+        ":4: MODEL_ANGLE_RANGE_01=200 is above 180: the model will fail with -9",
+        ":5: MODEL_ANGLE_RANGE_02=abc is not a plain number: it reads as no number at all",
+        ":5: MODEL_ANGLE_RANGE_02=abc is not a number: the model will fail with -9",
     };
     for (const std::string& finding : expected)
         EXPECT_NE(run.out.find(finding), std::string::npos) << finding << "\n" << run.out;
