@@ -69,6 +69,13 @@ public:
     int SetRecipeTriangle(const CRecipeTriangle& recipe);
     CRecipeTriangle* GetRecipeTriangle();
     CResultTriangle* GetResultTriangle();
+    // The found part as the markers measure it, in the model image's frame:
+    // the source's rectangle at (m_Left, m_Top) without an angle range, else
+    // the source resampled through the found pose (Keys cubic, every
+    // channel; a whole-pixel shift is the plain copy). 1, or 0 when it
+    // cannot be cut (the part reaches outside the source).
+    static int GetFoundPart(const CQelImageData* model, CQelImageData* source, const CRecipeModel& recipe,
+                            const CResultModel& found, CQelImageData* part);
     // Why model `index` of the last model location was not found over
     // angle, in words; empty when it was found or searched without angle.
     CString GetModelReason(int index) const;
@@ -202,8 +209,7 @@ private:
                                CResultMarker& result);
 
     int ModelMarkerProcess(CQelImageData* model, CQelImageData* source);
-    static bool CutTurnedPart(const CQelImageData* model, CQelImageData* source, const CRecipeModel& recipe,
-                              const CResultModel& found, CQelImageData& part);
+
     int MarkerFormulaProcess(CQelImageData* measured);
     int TriangleProcess(CQelImageData* model, CQelImageData* source);
     int FormulaProcess();

@@ -35,7 +35,8 @@ int CEdgeTriangle::ModelMarkerProcess(CQelImageData* model, CQelImageData* sourc
     return Guarded(kMarkerStageFailed, [&] {
         CQelImageData& part = m_ModelCache.Get().Part();
         const CRecipeModel& recipe = m_RecipeTriangle.m_RecipeModel.front();
-        if (recipe.m_AngleRange != 0.0) return CutTurnedPart(model, source, recipe, first, part) ? MarkerProcess(&part) : -3;
+        if (recipe.m_AngleRange != 0.0)
+            return GetFoundPart(model, source, recipe, first, &part) == 1 ? MarkerProcess(&part) : status::kModelRectNotCut;
         if (!source->GetSubImage(CRect(first.m_Left, first.m_Top, first.m_Right, first.m_Bottom),
                                  &part)) {
             return status::kModelRectNotCut;
@@ -47,9 +48,12 @@ int CEdgeTriangle::ModelMarkerProcess(CQelImageData* model, CQelImageData* sourc
 // The part found over angle, resampled into the model frame through the
 // same placement the results are reported by: a whole-pixel shift is a
 // plain copy.
-bool CEdgeTriangle::CutTurnedPart(const CQelImageData* model, CQelImageData* source, const CRecipeModel& recipe,
-                                  const CResultModel& found, CQelImageData& part)
+int CEdgeTriangle::GetFoundPart(const CQelImageData* model, CQelImageData* source, const CRecipeModel& recipe,
+                                const CResultModel& found, CQelImageData* part)
 {
+    if (model == nullptr || source == nullptr || part == nullptr || !model->GetImageExist()) return 0;
+    if (recipe.m_AngleRange == 0.0)
+        return source->GetSubImage(CRect(found.m_Left, found.m_Top, found.m_Right, found.m_Bottom), part);
     const int w = model->GetWidth(), h = model->GetHeight();
     edgetriangle::imagelib::PartMap map;
     double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
@@ -69,10 +73,10 @@ bool CEdgeTriangle::CutTurnedPart(const CQelImageData* model, CQelImageData* sou
         const double right = map.x0 + w, bottom = map.y0 + h;
         return source->GetSubImage(CRect(static_cast<int>(map.x0), static_cast<int>(map.y0),
                                          static_cast<int>(right), static_cast<int>(bottom)),
-                                   &part) == 1;
+                                   part);
     }
-    if (!edgetriangle::imagelib::PartInside(map, w, h, source->GetWidth(), source->GetHeight())) return false;
-    return edgetriangle::imagelib::ResamplePart(*source, map, w, h, part);
+    if (!edgetriangle::imagelib::PartInside(map, w, h, source->GetWidth(), source->GetHeight())) return 0;
+    return edgetriangle::imagelib::ResamplePart(*source, map, w, h, *part) ? 1 : 0;
 }
 
 int CEdgeTriangle::MarkerFormulaProcess(CQelImageData* measured)
