@@ -120,6 +120,13 @@ TEST(TurnedModel, RefusedWithAReason)
             }
         cases.push_back({"a disc", disc, source, "ambiguous"});
     }
+    {
+        // The same after a half turn about its centre (60, 45).
+        const auto symmetric = [&](double x, double y) { return 0.5 * (part(x, y) + part(120 - x, 90 - y)); };
+        cases.push_back({"a half-turn symmetry", RenderPart(symmetric, 120, 90),
+                         RenderScene(symmetric, 120, 90, clutter, 300, 240, {150.3, 120.6, 25}, 1.0, 3),
+                         "ambiguous"});
+    }
     cases.push_back({"larger than the source at every angle", RenderPart(part, 120, 90),
                      RenderScene(part, 120, 90, clutter, 100, 80, {50, 40, 0}, 1.0, 3), "fit"});
     cases.push_back({"half outside the image", RenderPart(part, 120, 90),
