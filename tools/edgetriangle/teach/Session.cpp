@@ -67,12 +67,33 @@ Json FormulaChecks(CRecipeTriangle& recipe)
     return list;
 }
 
-// Digits only, below a billion: anything else names nothing.
+// Digits only, without leading zeros, below a billion: anything else names
+// nothing.
 long ParseNumber(const std::string& text)
 {
-    if (text.empty() || text.size() > 9) return -1;
+    if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return -1;
     if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
     return std::stol(text);
+}
+
+// What one request may ask of the server, so that every answer comes
+// within a few seconds: 16 full-resolution model searches on a 5 MP image
+// take about 2 s. The library itself takes up to 100000 of each.
+constexpr std::size_t kTeachModels = 16, kTeachMarkers = 10000, kTeachFormulas = 10000;
+
+// Why the teach server does not work on the recipe, or "".
+std::string TooLargeToTeach(const CRecipeTriangle& recipe)
+{
+    const auto over = [](std::size_t count, std::size_t most, const char* what) {
+        return count <= most ? std::string()
+                             : "the recipe has " + std::to_string(count) + " " + what + "; teach works on at most " +
+                                   std::to_string(most) + " (inspect and lint take up to 100000)";
+    };
+    for (const std::string& reason : {over(recipe.m_RecipeModel.size(), kTeachModels, "models"),
+                                      over(recipe.m_RecipeMarker.size(), kTeachMarkers, "markers"),
+                                      over(recipe.m_RecipeFormula.size(), kTeachFormulas, "formulas")})
+        if (!reason.empty()) return reason;
+    return "";
 }
 
 std::string TaughtModelPath(const std::string& recipe)
@@ -107,6 +128,10 @@ bool Session::Open(const Files& files, std::string& error)
             const std::string problem = FileProblem(files.recipe);
             error = files.recipe + ": cannot read the recipe: " +
                     (problem.empty() ? "a count above 100000, or out of memory" : problem);
+            return false;
+        }
+        if (const std::string reason = TooLargeToTeach(m_Recipe); !reason.empty()) {
+            error = files.recipe + ": " + reason;
             return false;
         }
     } else {
@@ -169,6 +194,7 @@ Reply Session::ReplaceRecipe(const std::string& text)
     CRecipeTriangle read;
     if (!recipe::RecipeFromStore(store, read))
         return Refusal(422, "a count above 100000: the library refuses the recipe");
+    if (const std::string reason = TooLargeToTeach(read); !reason.empty()) return Refusal(422, reason);
     std::string canonical;
     if (!RecipeText(read, canonical)) return Refusal(422, "the recipe cannot be written as a file");
     const auto model = Current().model;
