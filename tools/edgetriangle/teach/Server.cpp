@@ -209,6 +209,9 @@ void Serve(httplib::Server& server, Session& session, const std::string& token,
     server.Post("/api/save", Timed([&session](const httplib::Request& req, httplib::Response& res) {
                     if (BodyOf(req, res, "application/json")) Send(res, session.Save());
                 }));
+    server.Post("/api/model/select", Timed([&session](const httplib::Request& req, httplib::Response& res) {
+                    if (BodyOf(req, res, "application/json")) Send(res, session.SelectModel(req.body));
+                }));
     server.Post("/api/model", Timed([&session](const httplib::Request& req, httplib::Response& res) {
                     if (BodyOf(req, res, "application/json")) Send(res, session.TeachModel(req.body));
                 }));

@@ -14,6 +14,7 @@
 
 #include "../Batch.h"
 #include "../Commands.h"
+#include "../FormulaSyntax.h"
 #include "../Lint.h"
 #include "../ProfileCommand.h"
 #include "../ResultOutput.h"
@@ -62,7 +63,12 @@ Json FormulaChecks(CRecipeTriangle& recipe)
     for (const CRecipeFormula& f : recipe.m_RecipeFormula) {
         CString readable;
         const int ok = CEdgeTriangle::CheckFormulationString(f.m_Formulation, readable, &recipe);
-        list.push_back({{"readable", readable}, {"ok", ok == 1}});
+        Json check = {{"readable", readable}, {"ok", ok == 1}};
+        if (ok != 1) {
+            const std::string problem = ReferenceProblem(f.m_Formulation, recipe.m_RecipeMarker.size());
+            check["problem"] = problem.empty() ? "a reference is malformed or names no marker" : problem;
+        }
+        list.push_back(std::move(check));
     }
     return list;
 }
@@ -122,6 +128,7 @@ bool Session::Open(const Files& files, std::string& error)
         return false;
     }
     m_Model = model;
+    m_Models = {{0, model}};
     std::error_code code;
     if (!files.recipe.empty() && fs::exists(files.recipe, code)) {
         if (!m_Recipe.ReadRecipe(files.recipe)) {
@@ -222,6 +229,10 @@ Reply Session::Images() const
     for (std::size_t i = 0; i < m_Files.sources.size(); ++i)
         answer["sources"].push_back({{"index", i}, {"name", m_Files.sources[i]}});
     answer["recipe"] = m_Files.recipe.empty() ? Json(nullptr) : Json(m_Files.recipe);
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        answer["model_version"] = m_ModelVersion;
+    }
     return JsonReply(answer);
 }
 
@@ -398,6 +409,30 @@ Reply Session::TeachModel(const std::string& body)
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Model = cut;
         m_ModelTaught = true;
+        m_ModelVersion = m_Models.back().first + 1;
+        m_Models.emplace_back(m_ModelVersion, cut);
+        constexpr std::size_t kKept = 17;  // the first and the last 16 taught
+        if (m_Models.size() > kKept) m_Models.erase(m_Models.begin() + 1);
+    }
+    return Images();
+}
+
+Reply Session::SelectModel(const std::string& body)
+{
+    const Json request = Json::parse(body, nullptr, false);
+    if (request.is_discarded() || !request.is_object() || !request.contains("version") ||
+        !request["version"].is_number_unsigned())
+        return Refusal(400, "'version' is missing or not a whole number from 0");
+    const std::uint64_t version = request["version"].get<std::uint64_t>();
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        const auto kept = std::find_if(m_Models.begin(), m_Models.end(),
+                                       [&](const auto& model) { return model.first == version; });
+        if (kept == m_Models.end())
+            return Refusal(404, "model " + std::to_string(version) + " is not kept: the last 16 taught are");
+        m_Model = kept->second;
+        m_ModelTaught = version != 0;
+        m_ModelVersion = version;
     }
     return Images();
 }
