@@ -300,6 +300,7 @@ def test_the_view_keeps_its_shape_through_panel_changes(teach, browser):
         if what.startswith("run all"):
             wait(browser, lambda d: "4 images inspected" in d.find_element(By.ID, "all-progress").text, "all images run")
         wait(browser, drawn_as_shown, "drawn as shown after: " + what)
+        assert browser.execute_script("return document.documentElement.scrollWidth <= innerWidth"), what  # nothing off the page
     assert texts(browser, "#all-table thead th")[2:8] == ["marker 1 length", "marker 2 length", "marker 3 length",
                                                           "marker 4 radius", "marker 5 radius", "marker 6 major axis"]
 
