@@ -133,6 +133,10 @@ function changed() {
 async function showImage(which) {
   state.image = which;
   $('#image-select').value = String(which);
+  // The last image's measurements are not this one's.
+  state.result = null;
+  state.profile = null;
+  render();
   try {
     if (!blobs.has(which)) blobs.set(which, (await api.image(which)).value);
     await view.setImage(blobs.get(which), shownImage !== null);

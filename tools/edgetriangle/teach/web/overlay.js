@@ -52,11 +52,11 @@ export function drawOverlay(ctx, view, state, band) {
                  ctx.strokeStyle);
     }
 
-  if (!o) {
+  if (!o && result) {
     ctx.fillStyle = BAD;
     ctx.font = '15px sans-serif';
     ctx.fillText('the model was not found: markers cannot be placed on this image', 12, 22);
-  } else {
+  } else if (o) {
     state.recipe.markers.forEach((marker, i) => drawMarker(ctx, view, state, i, marker, o, placed));
   }
   // Where the labels are, for scripts that read the view.
