@@ -15,6 +15,7 @@
 #include <edgetriangle/framework/TextFile.h>
 #include <edgetriangle/recipe/RecipeFile.h>
 #include <edgetriangle/recipe/RecipeKeys.h>
+#include <edgetriangle/records/Codes.h>
 
 #include "Commands.h"
 #include "FormulaSyntax.h"
@@ -349,15 +350,16 @@ std::vector<LintFinding> LintLines(const std::vector<std::string>& text, const C
             if (!edge::MarkerWindowWidth(m.m_RoiLeft, m.m_RoiTop, m.m_RoiWidth, m.m_RoiHeight, model.GetWidth(),
                                          model.GetHeight(), windowWidth)) {
                 findings.push_back({line, name + "region " + region + " is empty or not inside the model image " +
-                                              size + ": the marker will fail with -3"});
+                                              size + ": the marker will fail with " + std::to_string(status::kWindowNotCut)});
             } else if (!model.GetBandImage(m.m_TypeBand, &band)) {
                 findings.push_back({line, name + "band " + std::to_string(m.m_TypeBand) +
-                                              " is not available in the model image: the marker will fail with -3"});
+                                              " is not available in the model image: the marker will fail with " +
+                                              std::to_string(status::kWindowNotCut)});
             } else if (!model.GetBandImage(m.m_TypeBand, m.m_RoiLeft, m.m_RoiTop, windowWidth, m.m_RoiHeight,
                                            &window)) {
                 findings.push_back({line, name + "region " + region + " (window " + std::to_string(windowWidth) +
                                               " columns wide) cannot be cut from the model image " + size +
-                                              ": the marker will fail with -3"});
+                                              ": the marker will fail with " + std::to_string(status::kWindowNotCut)});
             }
         }
         // The opt-in options know the values 0 and 1.
@@ -372,8 +374,8 @@ std::vector<LintFinding> LintLines(const std::vector<std::string>& text, const C
         for (std::size_t i = 0; i < recipeRead.m_RecipeMarker.size(); ++i) {
             const CRecipeMarker& m = recipeRead.m_RecipeMarker[i];
             const std::string key = "MARKER_TYPE_CONTOUR_" + recipe::IndexSuffix(i);
-            if (m.m_MeasureType == 1 || m.m_MeasureType == 2)
-                option(key, m.m_TypeContour, "the marker will fail with -18");
+            if (m.m_MeasureType == measure::kCircle || m.m_MeasureType == measure::kEllipse)
+                option(key, m.m_TypeContour, "the marker will fail with " + std::to_string(status::kContourFailed));
             else if (m.m_TypeContour != 0)
                 findings.push_back({firstLine.count(key) ? firstLine[key] : 0,
                                     key + "=" + std::to_string(m.m_TypeContour) +
@@ -389,7 +391,7 @@ std::vector<LintFinding> LintLines(const std::vector<std::string>& text, const C
                 findings.push_back({firstLine.count(key) ? firstLine[key] : countLine["FORMULA_COUNT"],
                                     "formula " + std::to_string(i + 1) +
                                         (f.m_ResultName.empty() ? std::string() : " (" + f.m_ResultName + ")") +
-                                        " '" + f.m_Formulation + "': " + problem + ": it will fail with -11"});
+                                        " '" + f.m_Formulation + "': " + problem + ": it will fail with " + std::to_string(status::kFormulaFailed)});
                 continue;
             }
             const std::string key = "FORMULA_FORMULATION_" + recipe::IndexSuffix(i);

@@ -84,13 +84,13 @@ int ParseFieldInt(std::string_view text)
     return ParseInt(kept);
 }
 
-// A count key: plain conversion, negative as 0, -1 when too large.
+// A count key: plain conversion, negative as 0, kRefusedCount when too large.
 long long ReadCount(const CKeyValueFile& store, std::string_view key)
 {
     const std::string* value = store.GetValue(key);
     const int count = value == nullptr ? 0 : ParseInt(*value);
     if (count < 0) return 0;
-    return count > kMaxStoredCount ? -1 : count;
+    return count > kMaxStoredCount ? kRefusedCount : count;
 }
 
 template <class Record, std::size_t N>
@@ -148,7 +148,7 @@ long long RecipeRecordCount(const CKeyValueFile& store)
     const long long models = ReadCount(store, "MODEL_COUNT");
     const long long markers = ReadCount(store, "MARKER_COUNT");
     const long long formulas = ReadCount(store, "FORMULA_COUNT");
-    if (models < 0 || markers < 0 || formulas < 0) return -1;
+    if (models < 0 || markers < 0 || formulas < 0) return kRefusedCount;
     return models + markers + formulas;
 }
 

@@ -26,8 +26,11 @@ bool RecipeFromStore(const CKeyValueFile& store, CRecipeTriangle& recipe);
 
 enum class RecipeRead { Done, Refused, OverBudget };
 
+// What RecipeRecordCount gives for a store that the read refuses.
+inline constexpr long long kRefusedCount = -1;
+
 // The models, markers and formulas RecipeFromStore would build from the
-// store, or -1 when it would refuse the store.
+// store, or kRefusedCount when it would refuse the store.
 long long RecipeRecordCount(const CKeyValueFile& store);
 
 // The same within a budget of records, which the read takes its records
