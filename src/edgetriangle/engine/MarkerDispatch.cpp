@@ -59,15 +59,16 @@ int CEdgeTriangle::MeasureImage(CQelImageData* measured, const CRecipeMarker* ma
 {
     if (measured == nullptr || marker == nullptr) return status::kWindowNotCut;
     int width = 0;
-    CQelImageData& window = m_ModelCache.Get().Window();
     // A region that is empty or reaches outside the image is refused before
     // the window is cut: the window's extra columns may pass the right edge,
     // the region may not.
     if (!edgetriangle::edge::MarkerWindowWidth(marker->m_RoiLeft, marker->m_RoiTop,
                                                marker->m_RoiWidth, marker->m_RoiHeight,
                                                measured->GetWidth(), measured->GetHeight(),
-                                               width) ||
-        !measured->GetBandImage(marker->m_TypeBand, marker->m_RoiLeft, marker->m_RoiTop, width,
+                                               width))
+        return status::kWindowNotCut;
+    CQelImageData& window = m_ModelCache.Get().Window(width, marker->m_RoiHeight);
+    if (!measured->GetBandImage(marker->m_TypeBand, marker->m_RoiLeft, marker->m_RoiTop, width,
                                 marker->m_RoiHeight, &window))
         return status::kWindowNotCut;
     result.m_MeasureType = marker->m_MeasureType;
