@@ -138,7 +138,7 @@ TEST(TurnedModel, RefusedWithAReason)
         const CResultModel& r = *engine.GetResultTriangle()->GetResultModel(0u);
         EXPECT_EQ(r.m_Status, -9);
         EXPECT_EQ(r.m_Angle, 0.0);
-        const CString reason = engine.GetModelReason(0);
+        const CString reason = engine.GetResultModelNotes().at(0).m_Reason;
         EXPECT_FALSE(reason.empty());
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
         EXPECT_EQ(engine.ProcessModelMarker(&c.model, &c.source, Turned(180, 1), CRecipeMarker()), -12);
@@ -151,7 +151,7 @@ TEST(TurnedModel, APartThatFitsOnlyNearSquareIsFoundThere)
     CEdgeTriangle engine;
     ASSERT_EQ(engine.ProcessModel(&scene.model, &scene.source, Turned(180, 1)), 1);
     const CResultModel& r = *engine.GetResultTriangle()->GetResultModel(0u);
-    EXPECT_EQ(r.m_Status, 1) << engine.GetModelReason(0);
+    EXPECT_EQ(r.m_Status, 1) << engine.GetResultModelNotes().at(0).m_Reason;
     EXPECT_LT(AngleError(r.m_Angle, 3.0), 0.05);
 }
 

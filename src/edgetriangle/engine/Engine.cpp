@@ -15,7 +15,8 @@ void CEdgeTriangle::Reset()
     m_ImageModel.ReleaseImage();
     m_RecipeTriangle.Reset();
     m_ResultTriangle.Reset();
-    m_ModelReason.clear();
+    m_ModelNotes.clear();
+    m_MarkerNotes.clear();
 }
 
 void CEdgeTriangle::ResetImageSource() { m_ImageSource.ReleaseImage(); }
@@ -28,7 +29,8 @@ void CEdgeTriangle::ResetRecipeTriangle() { m_RecipeTriangle.Reset(); }
 void CEdgeTriangle::ResetResultTriangle()
 {
     m_ResultTriangle.Reset();
-    m_ModelReason.clear();
+    m_ModelNotes.clear();
+    m_MarkerNotes.clear();
 }
 
 namespace {

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "edgetriangle/Export.h"
+#include "edgetriangle/edge/ContourRefinement.h"
 #include "edgetriangle/edge/EdgeResult.h"
 #include "edgetriangle/framework/CString.h"
 #include "edgetriangle/framework/Rect.h"
 #include "edgetriangle/imagelib/QelImageData.h"
 #include "edgetriangle/records/Codes.h"
 #include "edgetriangle/records/RecipeTriangle.h"
+#include "edgetriangle/records/ResultNote.h"
 #include "edgetriangle/records/ResultTriangle.h"
 #include "edgetriangle/toolbox/PixelRegion.h"
 
@@ -76,9 +78,9 @@ public:
     // cannot be cut (the part reaches outside the source).
     static int GetFoundPart(const CQelImageData* model, CQelImageData* source, const CRecipeModel& recipe,
                             const CResultModel& found, CQelImageData* part);
-    // Why model `index` of the last model location was not found over
-    // angle, in words; empty when it was found or searched without angle.
-    CString GetModelReason(int index) const;
+    // Beside the last run's model and marker results, entry i beside result i.
+    const std::vector<CResultModelNote>& GetResultModelNotes() const noexcept { return m_ModelNotes; }
+    const std::vector<CResultMarkerNote>& GetResultMarkerNotes() const noexcept { return m_MarkerNotes; }
 
     // Copies of the profiles and edges of the last line measurement.
     std::vector<double> GetImageData() const;
@@ -190,9 +192,10 @@ public:
 private:
     int ModelProcess(CQelImageData* model, CQelImageData* source);
     static int MatchFull(CQelImageData* search, CQelImageData* templ, const CRecipeModel* recipe,
-                         CResultModel& result, edgetriangle::engine::ModelCache& cache);
+                         CResultModel& result, CResultModelNote& note,
+                         edgetriangle::engine::ModelCache& cache);
     static int MatchLevel(CQelImageData* search, CQelImageData* templ,
-                          const CRecipeModel* recipe, CResultModel& result,
+                          const CRecipeModel* recipe, CResultModel& result, CResultModelNote& note,
                           edgetriangle::engine::ModelCache& cache);
     static int MatchImage(CQelImageData* search, CQelImageData* templ, CRect* window,
                           double threshold, int& x, int& y, double& score);
@@ -260,9 +263,12 @@ private:
     CQelImageData m_ImageModel;
     CRecipeTriangle m_RecipeTriangle;
     CResultTriangle m_ResultTriangle;
+    std::vector<CResultModelNote> m_ModelNotes;
+    std::vector<CResultMarkerNote> m_MarkerNotes;
+    // The last circle or ellipse marker's reason or fit, read into its note.
+    edgetriangle::edge::CContourFit m_ContourFit;
     std::vector<double> m_ImageData;
     std::vector<double> m_EdgeData;
     std::vector<int> m_EdgeType;
     std::vector<CEdgeResult> m_EdgeResult;
-    std::vector<CString> m_ModelReason;
 };

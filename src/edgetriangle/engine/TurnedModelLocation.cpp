@@ -12,6 +12,7 @@
 #include "edgetriangle/imagelib/SubpixelMatch.h"
 #include "edgetriangle/records/RecipeModel.h"
 #include "edgetriangle/records/ResultModel.h"
+#include "edgetriangle/records/ResultNote.h"
 
 namespace edgetriangle::engine {
 namespace {
@@ -95,9 +96,10 @@ bool FollowOneLevel(const CQelImageData& source, const CQelImageData& model, int
 }  // namespace
 
 int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& cache, CResultModel& result,
-                 std::string& reason)
+                 CResultModelNote& note)
 {
     result = CResultModel();
+    CString& reason = note.m_Reason;
     const double range = recipe.m_AngleRange;
     if (!(range > 0.0 && range <= 180.0)) {
         reason = "the angle range is not a number of degrees above 0 and up to 180";
@@ -191,11 +193,15 @@ int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& 
             // every pixel of the whole model.
             Candidate chosen = best;
             bool scored = step == 1;
+            if (recipe.m_TypeSubpixel == 1) note.m_Subpixel = 1;
             if (recipe.m_TypeSubpixel == 1 && step > 1) {
                 Candidate refined = chosen;
                 if (FollowOneLevel(*levelSource, model->image, 1, 12, limit, refined)) {
                     chosen = refined;
                     scored = true;
+                } else {
+                    note.m_Subpixel = 0;
+                    note.m_SubpixelReason = "the fit on every pixel was lost: the pose of the sampled fit is kept";
                 }
             }
             if (!scored)

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <string>
-
 class CQelImageData;
 class CRecipeModel;
 class CResultModel;
+class CResultModelNote;
 
 namespace edgetriangle::engine {
 
@@ -16,9 +15,9 @@ class ModelCache;
 // over the whole coarsest level; the best places then followed down the
 // levels by a joint fit of centre and angle on the whole model, with the
 // recipe's threshold and stop rules applied to the whole model's NCC at
-// each level. Returns 1 (result filled) or -9 with `reason` in words.
-// Throws std::bad_alloc.
+// each level. Returns 1 (result filled) or -9, the note saying why in
+// words, and whether the sub-pixel pose was made. Throws std::bad_alloc.
 int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& cache, CResultModel& result,
-                 std::string& reason);
+                 CResultModelNote& note);
 
 }  // namespace edgetriangle::engine
