@@ -166,6 +166,17 @@ def inspect_chunk(job: Job, paths: Sequence[str], timeout: Optional[float]) -> d
                     "seconds": time.perf_counter() - started}
 
 
+# Jobs that processes forked from this one find in their copy of it: a task
+# for them carries its paths only. (A task bigger than a pipe's buffer can
+# leave the pool's feeder thread blocked for good when a process dies while
+# it reads one.)
+_forked_jobs: Dict[str, Job] = {}
+
+
+def inspect_forked(key: str, paths: Sequence[str], timeout: Optional[float]) -> dict:
+    return inspect_chunk(_forked_jobs[key], paths, timeout)
+
+
 def _exit_worker(pid: int) -> None:
     if os.getpid() == pid:
         os._exit(3)
@@ -372,6 +383,9 @@ def run_batch(client, job: Job, sources: Sequence[str], write: Callable[[str], N
         return
     start = client if isinstance(client, LocalStart) else None
     workers = start.workers if start else _worker_count(client)
+    if start:
+        # Before the first task: the pool forks its processes as tasks come.
+        _forked_jobs[job.key] = job
     tracker = ChunkTracker(_chunks(sources, chunk) if chunk else _guided_chunks(sources, workers))
     finished: "queue.SimpleQueue" = queue.SimpleQueue()
     owner: Dict[object, Tuple[Task, object]] = {}  # future -> (task, the client or the pool that runs it)
@@ -381,7 +395,7 @@ def run_batch(client, job: Job, sources: Sequence[str], write: Callable[[str], N
 
     def submit(task: Task, runner) -> None:
         if isinstance(runner, concurrent.futures.ProcessPoolExecutor):
-            future = runner.submit(inspect_chunk, job, task.paths, timeout)
+            future = runner.submit(inspect_forked, job.key, task.paths, timeout)
             flying["pool"] += 1
         else:
             kind = "single" if task.alone else "chunk"
@@ -400,7 +414,13 @@ def run_batch(client, job: Job, sources: Sequence[str], write: Callable[[str], N
             if cluster is not None and flying["cluster"] < workers * 4:
                 submit(tracker.take(), cluster)
             elif cluster is None and start.pool is not None and flying["pool"] < workers:
-                submit(tracker.take(), start.pool)
+                task = tracker.take()
+                try:
+                    submit(task, start.pool)
+                except concurrent.futures.BrokenExecutor:
+                    tracker.again(task)
+                    start.retire_pool()
+                    start.consider(settled, work, len(sources) - settled)
             else:
                 return
 
