@@ -73,8 +73,26 @@ class Job:
         return Job(recipe_text, model_pixels, digest.hexdigest())
 
 
-def _recipe_text(recipe) -> bytes:
+class RecipeRefused(BatchError):
+    """A recipe that would fail every image, refused as the command refuses
+    it; `findings` are lint's, as (line, message)."""
+
+    def __init__(self, message: str, findings: Sequence[Tuple[int, str]] = (), where: str = ""):
+        super().__init__(message)
+        self.findings, self.where = list(findings), where
+
+    def finding_lines(self) -> List[str]:
+        return [f"{self.where}:{str(line) + ':' if line > 0 else ''} {text.decode('utf-8', 'replace')}"
+                for line, text in self.findings]
+
+
+REFUSED = " (--force runs it anyway)"
+
+
+def _recipe_text(recipe, force: bool = False) -> bytes:
     if isinstance(recipe, _et.RecipeTriangle):
+        if not force and recipe.GetRecipeModelCount() == 0:
+            raise RecipeRefused("the recipe holds no model, so every image would fail with -6" + REFUSED)
         import tempfile
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "recipe")
@@ -87,6 +105,10 @@ def _recipe_text(recipe) -> bytes:
         raise BatchError(f"{path}: cannot read the recipe: {'is a folder' if os.path.isdir(path) else 'no such file'}")
     if not _et.RecipeTriangle().ReadRecipe(path):
         raise BatchError(f"{path}: cannot read the recipe: unreadable, or a count above 100000")
+    refusal = None if force else _et.recipe_refusal(path)
+    if refusal is not None:
+        reason, findings = refusal
+        raise RecipeRefused(f"{path}: refused before any image: {reason}{REFUSED}", findings, path)
     with open(path, "rb") as f:
         return f.read()
 
@@ -97,15 +119,17 @@ def _model_pixels(model):
     else:
         path = os.fspath(model)
         image = _et.Image()
-        if not os.path.isfile(path) or not image.LoadImageA(path):
-            raise BatchError(f"{path}: cannot read the model image: not a readable PGM/PPM, PNG or BMP image")
+        if not image.LoadImageA(path):
+            raise BatchError(f"{path}: cannot read the model image: {_et.image_file_problem(path)}")
     if not image.GetImageExist() or image.GetDepth() != _et.QEL_DEPTH_8U:
         raise BatchError("the model image is empty or not 8-bit")
     return image.to_numpy()
 
 
-def make_job(recipe, model) -> Job:
-    return Job.make(_recipe_text(recipe), _model_pixels(model))
+def make_job(recipe, model, force: bool = False) -> Job:
+    """The recipe and the model as they travel; a recipe that would fail
+    every image is refused (RecipeRefused) unless `force`."""
+    return Job.make(_recipe_text(recipe, force), _model_pixels(model))
 
 
 # --------------------------------------------------------------- worker side
@@ -514,12 +538,13 @@ def _local_client(workers: Optional[int]):
 
 
 def inspect_many(paths: Iterable[str], recipe, model, client=None, *, workers: Optional[int] = None,
-                 chunk: Optional[int] = None, timeout: Optional[float] = None):
+                 chunk: Optional[int] = None, timeout: Optional[float] = None, force: bool = False):
     """Inspects image files on a Dask cluster (a LocalCluster of `workers`
     processes when no client is given) and returns the rows as a pandas
     DataFrame, with the columns of ``edgetriangle inspect --format csv``.
-    recipe: a recipe file path or a RecipeTriangle; model: an image path or an Image."""
-    job = make_job(recipe, model)
+    recipe: a recipe file path or a RecipeTriangle; model: an image path or an Image.
+    A recipe that would fail every image raises RecipeRefused, unless `force`."""
+    job = make_job(recipe, model, force)
     sources = [os.fspath(p) for p in paths]
     texts: List[str] = []
     start = None
@@ -551,6 +576,8 @@ def _parser() -> argparse.ArgumentParser:
     p.add_argument("--timeout", type=float, default=60.0,
                    help="seconds one image may take before it gets an error row (default 60; 0: no limit)")
     p.add_argument("--progress", choices=("auto", "on", "off"), default="auto", help="progress bar on stderr")
+    p.add_argument("--force", action="store_true",
+                   help="inspect even with a recipe that holds no model or lines that are not KEY=VALUE")
     p.add_argument("sources", nargs="+", help="images or folders of images")
     return p
 
@@ -570,7 +597,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     client = start = None
     outcome = Outcome()
     try:
-        job = make_job(args.recipe, args.model)
+        job = make_job(args.recipe, args.model, args.force)
         sources = expand_sources(args.sources)
         if args.scheduler:
             # The workers run elsewhere, in folders of their own: a relative
@@ -623,6 +650,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             print("edgetriangle.batch: interrupted before any image was written", file=sys.stderr)
         return 130
     except BatchError as error:
+        if isinstance(error, RecipeRefused):
+            for line in error.finding_lines():
+                print(line, file=sys.stderr)
         print(f"edgetriangle.batch: {error}", file=sys.stderr)
         return 2
     except OSError as error:
