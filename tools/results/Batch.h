@@ -15,6 +15,9 @@ struct Inspection {
     std::string overlayError;  // set when the overlay picture could not be written
     int code = 0;              // ProcessTriangle's result
     CResultTriangle results;
+    // Per marker result: the edge points of a refined contour, in the
+    // marker window's pixels (CEdgeTriangle::GetContourPoints).
+    std::vector<std::vector<edge::CContourPoint>> contours;
     bool ok() const;           // read, code 1 and every record 1 (the overlay aside)
 };
 

@@ -2,16 +2,10 @@
 
 #include <vector>
 
+#include "edgetriangle/edge/ContourPoint.h"
 #include "edgetriangle/edge/NormalEdge.h"
 
 namespace edgetriangle::edge {
-
-// One sub-pixel edge point of a refined contour, in the view's pixels.
-struct CContourPoint {
-    double m_X = 0.0;
-    double m_Y = 0.0;
-    bool m_Used = false;  // false: rejected as an outlier
-};
 
 // Refines a shape fitted to the pixel chain with sub-pixel edge points
 // placed along the curve's normals on the grey view, then fitted again:

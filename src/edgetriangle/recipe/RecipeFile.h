@@ -3,6 +3,7 @@
 #include <string>
 
 #include "edgetriangle/recipe/KeyValueFile.h"
+#include "edgetriangle/recipe/RecipeText.h"
 #include "edgetriangle/records/RecipeTriangle.h"
 
 namespace edgetriangle::recipe {
@@ -15,9 +16,6 @@ inline constexpr long long kMaxStoredCount = 100000;
 // file, or every recipe of a recipe list. A read that would build more
 // fails before it allocates them.
 inline constexpr long long kMaxTotalRecords = 1000000;
-
-// "%02d": two digits up to 99, all digits beyond.
-std::string IndexSuffix(std::size_t index);
 
 // Fills `recipe` (emptied first) from the entries of a recipe file: missing
 // keys take the file defaults, negative counts read as 0. False, with the

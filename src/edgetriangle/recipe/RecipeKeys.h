@@ -3,6 +3,8 @@
 #include <span>
 #include <string_view>
 
+#include "edgetriangle/Export.h"
+
 namespace edgetriangle::recipe {
 
 enum class KeyGroup { Count, Model, Marker, Formula };
@@ -20,6 +22,6 @@ struct RecipeKey {
 
 // The 38 keys in writing order (the same table the recipe file is read and
 // written with).
-std::span<const RecipeKey> RecipeKeys() noexcept;
+EDGETRIANGLE_API std::span<const RecipeKey> RecipeKeys() noexcept;
 
 }  // namespace edgetriangle::recipe
