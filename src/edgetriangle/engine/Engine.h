@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "edgetriangle/Export.h"
-#include "edgetriangle/edge/ContourPoint.h"
+#include "edgetriangle/edge/ContourResult.h"
 #include "edgetriangle/edge/EdgeResult.h"
 #include "edgetriangle/framework/CString.h"
 #include "edgetriangle/framework/Rect.h"
 #include "edgetriangle/imagelib/QelImageData.h"
 #include "edgetriangle/records/Codes.h"
 #include "edgetriangle/records/RecipeTriangle.h"
+#include "edgetriangle/records/ResultNote.h"
 #include "edgetriangle/records/ResultTriangle.h"
 #include "edgetriangle/toolbox/PixelRegion.h"
 
@@ -70,6 +71,16 @@ public:
     int SetRecipeTriangle(const CRecipeTriangle& recipe);
     CRecipeTriangle* GetRecipeTriangle();
     CResultTriangle* GetResultTriangle();
+    // The found part as the markers measure it, in the model image's frame:
+    // the source's rectangle at (m_Left, m_Top) without an angle range, else
+    // the source resampled through the found pose (Keys cubic, every
+    // channel; a whole-pixel shift is the plain copy). 1, or 0 when it
+    // cannot be cut (the part reaches outside the source).
+    static int GetFoundPart(const CQelImageData* model, CQelImageData* source, const CRecipeModel& recipe,
+                            const CResultModel& found, CQelImageData* part);
+    // Beside the last run's model and marker results, entry i beside result i.
+    const std::vector<CResultModelNote>& GetResultModelNotes() const noexcept { return m_ModelNotes; }
+    const std::vector<CResultMarkerNote>& GetResultMarkerNotes() const noexcept { return m_MarkerNotes; }
 
     // Copies of the profiles and edges of the last line measurement.
     std::vector<double> GetImageData() const;
@@ -187,9 +198,10 @@ public:
 private:
     int ModelProcess(CQelImageData* model, CQelImageData* source);
     static int MatchFull(CQelImageData* search, CQelImageData* templ, const CRecipeModel* recipe,
-                         CResultModel& result, edgetriangle::engine::ModelCache& cache);
+                         CResultModel& result, CResultModelNote& note,
+                         edgetriangle::engine::ModelCache& cache);
     static int MatchLevel(CQelImageData* search, CQelImageData* templ,
-                          const CRecipeModel* recipe, CResultModel& result,
+                          const CRecipeModel* recipe, CResultModel& result, CResultModelNote& note,
                           edgetriangle::engine::ModelCache& cache);
     static int MatchImage(CQelImageData* search, CQelImageData* templ, CRect* window,
                           double threshold, int& x, int& y, double& score);
@@ -206,6 +218,7 @@ private:
                                CResultMarker& result);
 
     int ModelMarkerProcess(CQelImageData* model, CQelImageData* source);
+
     int MarkerFormulaProcess(CQelImageData* measured);
     int TriangleProcess(CQelImageData* model, CQelImageData* source);
     int FormulaProcess();
@@ -256,6 +269,10 @@ private:
     CQelImageData m_ImageModel;
     CRecipeTriangle m_RecipeTriangle;
     CResultTriangle m_ResultTriangle;
+    std::vector<CResultModelNote> m_ModelNotes;
+    std::vector<CResultMarkerNote> m_MarkerNotes;
+    // The last circle or ellipse marker's reason or fit, read into its note.
+    edgetriangle::edge::CContourFit m_ContourFit;
     std::vector<double> m_ImageData;
     std::vector<double> m_EdgeData;
     std::vector<int> m_EdgeType;

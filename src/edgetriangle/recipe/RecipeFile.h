@@ -1,21 +1,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "edgetriangle/recipe/KeyValueFile.h"
 #include "edgetriangle/recipe/RecipeText.h"
 #include "edgetriangle/records/RecipeTriangle.h"
 
 namespace edgetriangle::recipe {
-
-// Counts of models, markers, formulas and list entries beyond this are not
-// read (the read fails) and not written.
-inline constexpr long long kMaxStoredCount = 100000;
-
-// Models, markers and formulas together that one read may build: a recipe
-// file, or every recipe of a recipe list. A read that would build more
-// fails before it allocates them.
-inline constexpr long long kMaxTotalRecords = 1000000;
 
 // Fills `recipe` (emptied first) from the entries of a recipe file: missing
 // keys take the file defaults, negative counts read as 0. False, with the
