@@ -46,10 +46,10 @@ set(CPACK_COMPONENT_DEV_DESCRIPTION "sub-pixel measurement for optical inspectio
  the CMake package (find_package(EdgeTriangle)) and the pkg-config file.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME edgetriangle)
-# Its images are PNG files as often as not, read and written through the
-# library: the PNG library stays named, as when it was linked in.
+# The command reads and writes PNG files through the library; the libraries
+# that do the work stay named, as when the command linked them itself.
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS
-  "libedgetriangle${PROJECT_VERSION_MAJOR} (= ${edgetriangle_deb_version}), libpng16-16")
+  "libedgetriangle${PROJECT_VERSION_MAJOR} (= ${edgetriangle_deb_version}), libpng16-16, zlib1g, libdeflate0")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "sub-pixel measurement for optical inspection: command
  The edgetriangle command: inspect images with a recipe (table, JSON or
  CSV), lint recipes, plot marker profiles, check formulas, list recipe lists.")
