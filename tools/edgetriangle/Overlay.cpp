@@ -10,7 +10,7 @@
 #include <edgetriangle/records/Codes.h>
 
 #include "Canvas.h"
-#include "StatusText.h"
+#include "results/StatusText.h"
 
 namespace edgetriangle::tool {
 namespace {

@@ -8,7 +8,7 @@
 #include <edgetriangle/EdgeTriangle.h>
 
 #include "Canvas.h"
-#include "StatusText.h"
+#include "results/StatusText.h"
 
 namespace edgetriangle::tool {
 namespace {

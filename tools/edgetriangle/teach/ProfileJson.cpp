@@ -1,6 +1,6 @@
 #include "ProfileJson.h"
 
-#include "../StatusText.h"
+#include "results/StatusText.h"
 
 namespace edgetriangle::tool::teach {
 

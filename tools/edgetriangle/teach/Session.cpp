@@ -13,12 +13,12 @@
 #include <edgetriangle/recipe/RecipeFile.h>
 #include <edgetriangle/records/Codes.h>
 
-#include "../Batch.h"
+#include "results/Batch.h"
 #include "../Commands.h"
 #include "../Lint.h"
 #include "../ProfileCommand.h"
-#include "../ResultOutput.h"
-#include "../StatusText.h"
+#include "results/ResultOutput.h"
+#include "results/StatusText.h"
 #include "ProfileJson.h"
 
 namespace edgetriangle::tool::teach {
