@@ -1,7 +1,5 @@
 #include "edgetriangle/recipe/RecipeFields.h"
 
-#include <array>
-#include <climits>
 
 #include "edgetriangle/recipe/RecipeFile.h"
 
@@ -26,7 +24,9 @@ constexpr FieldChoice kDirections[] = {{1, "along X (column means)"}, {0, "along
 constexpr FieldChoice kEdgeChoices[] = {{0, "strongest"}, {1, "outermost"}, {2, "innermost"}};
 constexpr FieldChoice kContours[] = {{0, "pixel chain"}, {1, "sub-pixel edges"}};
 
-constexpr double kIntMax = INT_MAX;
+// The largest side an image may have: regions and margins beyond it reach
+// past every image.
+constexpr double kLargestSide = 1000000;
 
 constexpr RecipeField Count(KeyGroup counted, RecipeField f)
 {
@@ -120,9 +120,9 @@ constexpr RecipeField kFields[] = {
            .otherwise = "the model will fail", .failure = status::kModelNotFound},
           &CRecipeModel::m_LevelSecond),
     Model({.prefix = "MODEL_LEVEL_RANGE_", .member = "m_LevelRange", .missing = 10, .kinds = kPyramidModels,
-           .min = 0, .max = kIntMax, .label = "Range",
+           .min = 0, .max = kLargestSide, .label = "Range",
            .meaning = "search margin in pixels around the predicted place at the next finer level",
-           .otherwise = "a negative margin shrinks the search window"},
+           .otherwise = "a negative margin shrinks the search window, one beyond any image adds nothing"},
           &CRecipeModel::m_LevelRange),
     Model({.prefix = "MODEL_TYPE_SUBPIXEL_", .member = "m_TypeSubpixel", .missing = 0, .kinds = kAllModels,
            .optIn = true, .choices = kModelCentres, .label = "Sub-pixel centre",
@@ -201,19 +201,19 @@ constexpr RecipeField kFields[] = {
             .kinds = kStoredOnly, .label = "Blob margin", .meaning = "handed to the blob analysis, without effect"},
            &CRecipeMarker::m_CircleBlobMargin),
     Marker({.prefix = "MARKER_ROI_LEFT_", .member = "m_RoiLeft", .missing = -1, .kinds = kAllMarkers, .min = 0,
-            .max = kIntMax, .label = "Left", .meaning = "left column of the region, in pixels of the measured image",
+            .max = kLargestSide, .label = "Left", .meaning = "left column of the region, in pixels of the measured image",
             .otherwise = "the region is not inside the image: the marker will fail", .failure = status::kWindowNotCut},
            &CRecipeMarker::m_RoiLeft),
     Marker({.prefix = "MARKER_ROI_TOP_", .member = "m_RoiTop", .missing = -1, .kinds = kAllMarkers, .min = 0,
-            .max = kIntMax, .label = "Top", .meaning = "top row of the region",
+            .max = kLargestSide, .label = "Top", .meaning = "top row of the region",
             .otherwise = "the region is not inside the image: the marker will fail", .failure = status::kWindowNotCut},
            &CRecipeMarker::m_RoiTop),
     Marker({.prefix = "MARKER_ROI_WIDTH_", .member = "m_RoiWidth", .missing = -1, .kinds = kAllMarkers, .min = 1,
-            .max = kIntMax, .label = "Width", .meaning = "width of the region in pixels",
+            .max = kLargestSide, .label = "Width", .meaning = "width of the region in pixels",
             .otherwise = "the region is empty: the marker will fail", .failure = status::kWindowNotCut},
            &CRecipeMarker::m_RoiWidth),
     Marker({.prefix = "MARKER_ROI_HEIGHT_", .member = "m_RoiHeight", .missing = -1, .kinds = kAllMarkers, .min = 1,
-            .max = kIntMax, .label = "Height", .meaning = "height of the region in pixels",
+            .max = kLargestSide, .label = "Height", .meaning = "height of the region in pixels",
             .otherwise = "the region is empty: the marker will fail", .failure = status::kWindowNotCut},
            &CRecipeMarker::m_RoiHeight),
     Marker({.prefix = "MARKER_TYPE_CONTOUR_", .member = "m_TypeContour", .missing = 0, .kinds = kShapeMarkers,
