@@ -21,4 +21,5 @@
 #include "edgetriangle/edge/EdgeResult.h"
 #include "edgetriangle/toolbox/PixelRegion.h"
 #include "edgetriangle/recipe/RecipeManager.h"
+#include "edgetriangle/recipe/RecipeFields.h"
 #include "edgetriangle/engine/Engine.h"

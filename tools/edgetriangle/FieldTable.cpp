@@ -15,16 +15,6 @@ using recipe::KeyGroup;
 using recipe::KeyType;
 using recipe::RecipeField;
 
-const char* GroupName(KeyGroup group)
-{
-    switch (group) {
-    case KeyGroup::Model: return "model";
-    case KeyGroup::Marker: return "marker";
-    case KeyGroup::Formula: return "formula";
-    default: return "count";
-    }
-}
-
 const char* TypeName(KeyType type)
 {
     switch (type) {
@@ -69,7 +59,7 @@ std::string Number(double value)
 Json Field(const RecipeField& field)
 {
     Json j = {{"key", field.prefix},
-              {"group", GroupName(field.group)},
+              {"group", recipe::GroupName(field.group)},
               {"member", field.member},
               {"type", TypeName(field.type)},
               {"label", field.label},
@@ -124,7 +114,8 @@ std::string ActsOn(const RecipeField& field)
 // A table cell: a '|' would end it.
 std::string Cell(std::string text)
 {
-    for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 2)) text.replace(at, 1, "\\|");
+    for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 2))
+        text.replace(at, 1, "\\|");
     return text;
 }
 
@@ -139,7 +130,7 @@ nlohmann::ordered_json FieldsJson()
             g["kind_key"] = group == KeyGroup::Model ? "MODEL_TYPE_METHOD_" : "MARKER_MEASURE_TYPE_";
             g["kinds"] = Choices(recipe::KindNames(group));
         }
-        groups[GroupName(group)] = g;
+        groups[std::string(recipe::GroupName(group))] = g;
     }
     Json fields = Json::array();
     for (const RecipeField& field : recipe::RecipeFields()) fields.push_back(Field(field));
