@@ -166,7 +166,8 @@ void BindRecords(py::module_& m)
             .Field("m_Left", &CResultModel::m_Left)
             .Field("m_Top", &CResultModel::m_Top)
             .Field("m_Right", &CResultModel::m_Right)
-            .Field("m_Bottom", &CResultModel::m_Bottom);
+            .Field("m_Bottom", &CResultModel::m_Bottom)
+            .Field("m_Angle", &CResultModel::m_Angle);
         WithReset(r.Finish("ResultModel"))
             .def("GetWidth", &CResultModel::GetWidth)
             .def("GetHeight", &CResultModel::GetHeight);
