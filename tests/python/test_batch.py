@@ -336,3 +336,18 @@ def test_unreadable_images_and_models_get_three_different_reasons(sample, tmp_pa
         assert model.returncode == tool.returncode == 2
         assert model.stderr.strip() == f"edgetriangle.batch: {path}: {words}"
         assert tool.stderr.strip() == f"edgetriangle: {path}: {words}"
+
+
+def test_an_image_beyond_the_time_limit_on_a_local_run_gets_an_error_row(sample, tmp_path):
+    # As on a cluster: the forked process stuck in the slow image is ended,
+    # and the rest of its chunk goes on elsewhere.
+    part = et.Image.load(sample / "source.png").to_numpy()
+    slow = tmp_path / "slow.png"
+    et.Image.from_numpy(np.ascontiguousarray(np.tile(part, (25, 25)))).save(slow)
+    good = sample / "images" / "part01.png"
+    out = tmp_path / "results.csv"
+    done = run_batch(sample, good, slow, good, "--chunk", "3", "--timeout", "0.25", "--workers", "2", "--out", out)
+    assert done.returncode == 2, done.stderr
+    ok = command_rows(sample, [good]).splitlines()[1:]
+    timed_out = batch.error_row(str(slow), "timed out: still inspecting after 0.25 s").rstrip("\n")
+    assert out.read_text().splitlines()[1:] == ok + [timed_out] + ok
