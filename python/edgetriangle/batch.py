@@ -346,6 +346,9 @@ class LocalStart:
         self._thread.start()
 
     def _start(self) -> None:
+        # Ctrl+C is the caller's (see _quiet_child): the threads this one
+        # starts, and the processes they fork, inherit the blocked signal.
+        signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
         try:
             self.client, self.cluster = _local_client(self.workers)
             self.client.wait_for_workers(self.workers, timeout=max(1.0, self._deadline - time.monotonic()))
