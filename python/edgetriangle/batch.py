@@ -320,7 +320,8 @@ class LocalStart:
     LocalCluster of as many workers takes over when the run is long enough
     to repay its start (about a second), or when a forked process is lost.
     Both fork rather than start a new interpreter, so a script that calls
-    the batch needs no ``if __name__ == "__main__":`` guard."""
+    the batch needs no ``if __name__ == "__main__":`` guard. One serves one
+    run: its processes know the jobs that were there when they forked."""
 
     # A cluster is started when the rest of the run would take longer than this.
     CLUSTER_AFTER_SECONDS = 3.0
@@ -335,6 +336,7 @@ class LocalStart:
         self._start_timeout = start_timeout
         self._deadline: Optional[float] = None
         self._thread: Optional[threading.Thread] = None
+        self.job_keys: set = set()  # of the jobs its forked processes find in their copy
         self.pool: Optional[concurrent.futures.ProcessPoolExecutor] = concurrent.futures.ProcessPoolExecutor(
             workers, mp_context=multiprocessing.get_context("fork"), initializer=_quiet_child)
 
@@ -381,6 +383,8 @@ class LocalStart:
         if self.pool is not None:
             self.pool.shutdown(wait=True, cancel_futures=True)
             self.pool = None
+        for key in self.job_keys:
+            _forked_jobs.pop(key, None)
         if self._thread is not None:
             self._thread.join(timeout=self._start_timeout)
         if self.client is not None:
@@ -413,6 +417,7 @@ def run_batch(client, job: Job, sources: Sequence[str], write: Callable[[str], N
     if start:
         # Before the first task: the pool forks its processes as tasks come.
         _forked_jobs[job.key] = job
+        start.job_keys.add(job.key)
     tracker = ChunkTracker(_chunks(sources, chunk) if chunk else _guided_chunks(sources, workers))
     finished: "queue.SimpleQueue" = queue.SimpleQueue()
     owner: Dict[object, Tuple[Task, object]] = {}  # future -> (task, the client or the pool that runs it)
