@@ -31,6 +31,8 @@ int main(int argc, char** argv)
     inspectCommand->add_option("--overlay", inspect.overlay,
                                "PNG to draw the results on; a folder when there are several sources");
     inspectCommand->add_option("--jobs", inspect.jobs, "Parallel inspections (default: all cores; at most 256)");
+    inspectCommand->add_flag("--force", inspect.force,
+                             "Inspect even with a recipe that holds no model or lines that are not KEY=VALUE");
     inspectCommand->footer(
         "Example:\n  edgetriangle inspect --recipe part.recipe --model model.png --source part.png "
         "--overlay overlay.png\n  edgetriangle inspect --recipe part.recipe --model model.png --source "
