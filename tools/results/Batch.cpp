@@ -9,7 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "FileProblem.h"
+#include "ImageFileProblem.h"
 
 namespace edgetriangle::tool {
 
@@ -36,9 +36,7 @@ bool ModelOrigin(const CResultTriangle& results, double& x, double& y)
 bool InspectFile(CEdgeTriangle& engine, const CRecipeTriangle& recipe, CQelImageData& source, Inspection& inspection)
 {
     if (!source.LoadImageA(inspection.source)) {
-        const std::string problem = FileProblem(inspection.source);
-        inspection.error = "cannot read the image: " +
-                           (problem.empty() ? std::string("not a readable PGM/PPM, PNG or BMP image") : problem);
+        inspection.error = "cannot read the image: " + ImageFileProblem(inspection.source);
         return false;
     }
     // A stage that does not run keeps an earlier run's results: start clean,
@@ -46,6 +44,9 @@ bool InspectFile(CEdgeTriangle& engine, const CRecipeTriangle& recipe, CQelImage
     engine.ResetResultTriangle();
     inspection.code = engine.ProcessTriangle(&source, recipe);
     inspection.results = *engine.GetResultTriangle();
+    inspection.contours.clear();
+    for (std::size_t i = 0; i < inspection.results.m_ResultMarker.size(); ++i)
+        inspection.contours.push_back(engine.GetContourPoints(i));
     return true;
 }
 
