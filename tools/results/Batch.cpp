@@ -117,6 +117,8 @@ void InspectAll(const CQelImageData& model, const CRecipeTriangle& recipe,
         for (std::size_t i = next++; i < count; i = next++) {
             Inspection inspection;
             inspection.source = sources[i];
+            inspection.modelWidth = model.GetWidth();
+            inspection.modelHeight = model.GetHeight();
             InspectOne(engine, recipe, i, after, inspection);
             {
                 std::lock_guard<std::mutex> guard(lock);

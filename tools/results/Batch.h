@@ -15,6 +15,7 @@ struct Inspection {
     std::string overlayError;  // set when the overlay picture could not be written
     int code = 0;              // ProcessTriangle's result
     CResultTriangle results;
+    int modelWidth = 0, modelHeight = 0;  // of the model image inspected with
     bool ok() const;           // read, code 1 and every record 1 (the overlay aside)
 };
 

@@ -275,6 +275,8 @@ Reply Session::Inspect(const std::string& which) const
     if (index == -2) return Refusal(404, "no image '" + which.substr(0, 40) + "'");
     Snapshot now = Current();
     Inspection inspection;
+    inspection.modelWidth = now.model->GetWidth();
+    inspection.modelHeight = now.model->GetHeight();
     if (index == -1) {
         inspection.source = ModelName();
         CEdgeTriangle engine;
@@ -331,7 +333,7 @@ Reply Session::Profile(const std::string& which, const std::string& markerText) 
         if (found.empty() || found.front().m_Status != status::kSuccess)
             return Refusal(422, "the model was not found on image " + which + ": no frame to measure the marker in");
         const CResultModel& m = found.front();
-        if (!image.GetSubImage(CRect(m.m_Left, m.m_Top, m.m_Right, m.m_Bottom), &measured))
+        if (CEdgeTriangle::GetFoundPart(&model, &image, now.recipe.m_RecipeModel.front(), m, &measured) != 1)
             return Refusal(422, "the found model's rectangle cannot be cut from image " + which);
     }
     int windowWidth = 0;
