@@ -129,7 +129,10 @@ void TraceRegion(UnassignedBits& bits, Index seed, Index* stack, std::vector<CPo
     for (int k = 0; k < 9; ++k) step[k] = static_cast<Index>((k / 3) * row + k % 3 - row - 1);
 
     points.clear();
-    int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+    // The seed is the region's first pixel in raster order, so its row is
+    // the region's top.
+    int minX = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+    const int minY = static_cast<int>(seed >> shift);
     bits.Clear(seed);
     std::size_t depth = 0;
     Index p = seed;
@@ -137,7 +140,6 @@ void TraceRegion(UnassignedBits& bits, Index seed, Index* stack, std::vector<CPo
         const int x = static_cast<int>(p & column), y = static_cast<int>(p >> shift);
         points.push_back({x, y});
         minX = std::min(minX, x);
-        minY = std::min(minY, y);
         maxX = std::max(maxX, x);
         maxY = std::max(maxY, y);
         const unsigned mask = bits.Take(static_cast<Index>(p - row - 1));
