@@ -111,7 +111,7 @@ int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& 
         reason = "the angle range is not a number of degrees above 0 and up to 180";
         return status::kModelNotFound;
     }
-    const bool pyramid = recipe.m_TypeMethod == 1;
+    const bool pyramid = recipe.m_TypeMethod == method::kPyramid;
     const int finest = pyramid ? recipe.m_LevelSecond : 1;
     const int first = pyramid ? recipe.m_LevelFirst : 4;
     if (finest < 1 || first > 4 || first < finest) {
