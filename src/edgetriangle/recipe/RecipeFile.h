@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "edgetriangle/recipe/KeyValueFile.h"
 #include "edgetriangle/records/RecipeTriangle.h"
@@ -15,6 +16,10 @@ inline constexpr long long kMaxStoredCount = 100000;
 // file, or every recipe of a recipe list. A read that would build more
 // fails before it allocates them.
 inline constexpr long long kMaxTotalRecords = 1000000;
+
+// An integer value as a recipe file's reader converts it: every grave
+// accent deleted ("1`024" is 1024), then like atoi.
+int ParseFieldInt(std::string_view text);
 
 // "%02d": two digits up to 99, all digits beyond.
 std::string IndexSuffix(std::size_t index);
