@@ -46,6 +46,8 @@ bool InspectFile(CEdgeTriangle& engine, const CRecipeTriangle& recipe, CQelImage
     engine.ResetResultTriangle();
     inspection.code = engine.ProcessTriangle(&source, recipe);
     inspection.results = *engine.GetResultTriangle();
+    inspection.modelNotes = engine.GetResultModelNotes();
+    inspection.markerNotes = engine.GetResultMarkerNotes();
     return true;
 }
 

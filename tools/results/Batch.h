@@ -15,6 +15,8 @@ struct Inspection {
     std::string overlayError;  // set when the overlay picture could not be written
     int code = 0;              // ProcessTriangle's result
     CResultTriangle results;
+    std::vector<CResultModelNote> modelNotes;    // beside results' models: reasons, sub-pixel outcome
+    std::vector<CResultMarkerNote> markerNotes;  // beside results' markers: reasons, contour fit
     bool ok() const;           // read, code 1 and every record 1 (the overlay aside)
 };
 
