@@ -20,11 +20,11 @@ constexpr int kReach[2] = {2, 1};
 // scatter beyond which its points are noise, not a contour (px).
 constexpr int kCaptureReach = 4;
 constexpr int kMaxCaptureReach = 12;
-constexpr int kCaptures = 4;
+constexpr int kCaptures = 6;
 constexpr double kCaptureSpacing = 2.0;
 constexpr double kMaxCaptureSpread = 1.5;
 // Fine passes until the curve moves by less than this (px), at most so many.
-constexpr int kFinePasses = 4;
+constexpr int kFinePasses = 16;
 constexpr double kSettledMove = 0.002;
 constexpr int kTrimRounds = 8;
 // A profile of variance above this (blur beyond about 1 px) spans more than
@@ -407,7 +407,7 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
         double spread = 0.0;
         Capture(ellipse, view, curve, field, polarity, spread);
         const bool still = std::max({std::fabs(before.cx - curve.cx), std::fabs(before.cy - curve.cy),
-                                     std::fabs(before.a - curve.a), std::fabs(before.b - curve.b)}) < 1.0;
+                                     std::fabs(before.a - curve.a), std::fabs(before.b - curve.b)}) < 0.25;
         // Edges that still scatter like noise once the curve stops moving are no contour.
         if ((still || capture + 1 == kCaptures) && !(spread <= kMaxCaptureSpread)) {
             fit.m_Reason = Text("the edge points scatter by %.2f px about the curve: no clear contour", spread);
@@ -480,9 +480,12 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
                 strengths.push_back(edges[i].m_Strength);
             }
         }
-        // At least a quarter of the normals must find the edge: fewer is a
-        // shape mostly missing, or none.
+        // At least a quarter of the normals must find an edge, and two
+        // fifths of them one on the fitted shape once the curve is on it:
+        // the coins' rims give 45 % to 90 %, fine texture without a shape
+        // (gravel) a third.
         const std::size_t needed = std::max(minimum, (samples.size() + 3) / 4);
+        const std::size_t neededOnShape = fine ? std::max(minimum, (2 * samples.size() + 4) / 5) : needed;
         if (strengths.size() < needed) {
             fit.m_Reason = Text("only %.0f edge points on the shape, %.0f needed", static_cast<double>(strengths.size()),
                                 static_cast<double>(needed));
@@ -517,8 +520,15 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
         }
         Curve fitted = curve;
         double spread = 0.0;
-        if (!RobustFit(ellipse, xs, ys, needed, fitted, used, spread)) {
+        if (!RobustFit(ellipse, xs, ys, minimum, fitted, used, spread)) {
             fit.m_Reason = std::string("the ") + kind + " could not be fitted to the edge points";
+            return 0;
+        }
+        std::size_t onShape = 0;
+        for (const char u : used) onShape += u != 0;
+        if (onShape < neededOnShape) {
+            fit.m_Reason = Text("only %.0f edge points on the shape, %.0f needed", static_cast<double>(onShape),
+                                static_cast<double>(neededOnShape));
             return 0;
         }
         // Edge points scattered by a pixel about the curve are noise, not a contour.
