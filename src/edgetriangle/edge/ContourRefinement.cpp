@@ -21,6 +21,8 @@ constexpr int kReach[2] = {2, 1};
 constexpr int kCaptureReach = 4;
 constexpr int kMaxCaptureReach = 12;
 constexpr int kCaptures = 6;
+constexpr double kCleanSpread = 0.1;
+constexpr double kRoundSpread = 0.1;
 constexpr double kCaptureSpacing = 2.0;
 constexpr double kMaxCaptureSpread = 1.5;
 // Fine passes until the curve moves by less than this (px), at most so many.
@@ -282,7 +284,7 @@ bool RobustFit(bool ellipse, const std::vector<double>& xs, const std::vector<do
 double ShapeSpread(bool ellipse, const std::vector<double>& xs, const std::vector<double>& ys,
                    const std::vector<char>& used, double spread)
 {
-    if (ellipse) return spread;
+    if (ellipse || spread <= kMaxSpread) return spread;
     std::vector<double> keptX, keptY, residuals;
     for (std::size_t i = 0; i < xs.size(); ++i)
         if (used[i]) {
@@ -384,6 +386,35 @@ bool Capture(bool ellipse, const CGreyView& view, Curve& curve, CGradientField& 
     return true;
 }
 
+// Whether the chain's curve already lies on a clean edge: three quarters
+// of the normals every four pixels find one within 2 px, scattered by no
+// more than a tenth of a pixel about their fit. Such a start (a machined
+// hole, a rendered shape) needs no capture.
+bool OnCleanEdge(bool ellipse, const CGreyView& view, const Curve& curve, CGradientField& field)
+{
+    std::vector<Sample> samples;
+    if (!SampleCurve(curve, view, kSpacing[0], samples)) return false;
+    for (const Sample& s : samples)
+        if (!SegmentInside(view, s.x, s.y, s.nx, s.ny, kReach[0])) return false;
+    if (!CoverCurve(view, curve, samples, kReach[0], field)) return false;
+    double sum = 0.0;
+    for (const Sample& s : samples) sum += GradientAlong(field, s.x, s.y, s.nx, s.ny);
+    if (!(sum != 0.0)) return false;
+    const double polarity = sum > 0.0 ? 1.0 : -1.0;
+    std::vector<double> xs, ys;
+    for (const Sample& s : samples) {
+        CNormalEdge edge;
+        if (!LocateNormalEdge(field, s.x, s.y, s.nx, s.ny, kReach[0], polarity, false, edge)) continue;
+        xs.push_back(s.x + edge.m_Offset * s.nx);
+        ys.push_back(s.y + edge.m_Offset * s.ny);
+    }
+    if (4 * xs.size() < 3 * samples.size()) return false;
+    Curve fitted = curve;
+    std::vector<char> used;
+    double spread = 0.0;
+    return RobustFit(ellipse, xs, ys, ellipse ? 12 : 8, fitted, used, spread) && spread <= kCleanSpread;
+}
+
 bool Settled(const Curve& a, const Curve& b) noexcept
 {
     return std::max({std::fabs(a.cx - b.cx), std::fabs(a.cy - b.cy), std::fabs(a.a - b.a), std::fabs(a.b - b.b)}) <
@@ -402,7 +433,8 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
     double polarity = 0.0;
     // Repeated while it moves the curve by more than a pixel: each capture
     // starts nearer the rim and looks for it from both sides.
-    for (int capture = 0; capture < kCaptures; ++capture) {
+    const bool clean = OnCleanEdge(ellipse, view, curve, field);
+    for (int capture = 0; capture < kCaptures && !clean; ++capture) {
         const Curve before = curve;
         double spread = 0.0;
         Capture(ellipse, view, curve, field, polarity, spread);
@@ -532,6 +564,7 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
             return 0;
         }
         // Edge points scattered by a pixel about the curve are noise, not a contour.
+        const double aboutFit = spread;
         spread = ShapeSpread(ellipse, xs, ys, used, spread);
         if (!(spread <= kMaxSpread)) {
             fit.m_Reason = Text("the edge points scatter by %.2f px about the curve: no clear contour", spread);
@@ -539,7 +572,8 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
         }
         const bool last = fine && (Settled(fitted, curve) || pass == kFinePasses);
         curve = fitted;
-        search = ellipse ? fitted : Shape(xs, ys, used, fitted);
+        // A circle its points hug needs no other normals.
+        search = ellipse || aboutFit <= kRoundSpread ? fitted : Shape(xs, ys, used, fitted);
         if (!last) continue;
         Residuals(curve, xs, ys, residuals);
         double squares = 0.0;
