@@ -270,7 +270,8 @@ bool RobustFit(bool ellipse, const std::vector<double>& xs, const std::vector<do
             }
         }
         if (keptX.size() < minimum) return false;
-        if (!changed && round > 0) break;
+        // The same set gives the same fit: nothing to refit.
+        if (!changed) break;
         if (!Fit(ellipse, keptX, keptY, fitted)) return false;
     }
     curve = fitted;
@@ -410,9 +411,10 @@ bool OnCleanEdge(bool ellipse, const CGreyView& view, const Curve& curve, CGradi
     }
     if (4 * xs.size() < 3 * samples.size()) return false;
     Curve fitted = curve;
-    std::vector<char> used;
-    double spread = 0.0;
-    return RobustFit(ellipse, xs, ys, ellipse ? 12 : 8, fitted, used, spread) && spread <= kCleanSpread;
+    std::vector<double> residuals;
+    if (!Fit(ellipse, xs, ys, fitted)) return false;
+    Residuals(fitted, xs, ys, residuals);
+    return 1.4826 * Median(residuals) <= kCleanSpread;
 }
 
 bool Settled(const Curve& a, const Curve& b) noexcept
@@ -570,7 +572,9 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
             fit.m_Reason = Text("the edge points scatter by %.2f px about the curve: no clear contour", spread);
             return 0;
         }
-        const bool last = fine && (Settled(fitted, curve) || pass == kFinePasses);
+        // From a clean start one fine pass is on the edge already; a captured
+        // curve is refined until it settles.
+        const bool last = fine && (clean || Settled(fitted, curve) || pass == kFinePasses);
         curve = fitted;
         // A circle its points hug needs no other normals.
         search = ellipse || aboutFit <= kRoundSpread ? fitted : Shape(xs, ys, used, fitted);
