@@ -344,3 +344,10 @@ class CsvInspector:
         """The CSV rows of `edgetriangle inspect --format csv` for the paths (no header)."""
 
 def csv_header() -> str: ...
+
+__version__: str
+
+def recipe_refusal(path: str) -> Optional[Tuple[str, List[Tuple[int, bytes]]]]:
+    """Why `edgetriangle inspect` refuses a recipe file before any image, with lint's findings; None when it runs."""
+def image_file_problem(path: str) -> str:
+    """Why a file does not read as an image, in the command's words."""

@@ -70,6 +70,12 @@ def test_metadata(case):
     assert field(name, "Description")
 
 
+@pytest.mark.parametrize("name", ["libedgetriangle0", "edgetriangle"])
+def test_depends_on_the_png_decoding_libraries(name):
+    listed = [d.strip().split(" ")[0] for d in field(name, "Depends").split(",")]
+    assert {"libpng16-16", "zlib1g", "libdeflate0"} <= set(listed), listed
+
+
 def test_contents_split_and_versioned():
     lib = f"/usr/lib/{MULTIARCH}"
     assert contents("libedgetriangle0") == {f"{lib}/libedgetriangle.so.0", f"{lib}/libedgetriangle.so.0.1.0"}
@@ -89,6 +95,18 @@ def test_contents_split_and_versioned():
     shlibs = subprocess.run(["dpkg-deb", "--info", deb("libedgetriangle0"), "shlibs"], capture_output=True,
                             text=True, check=True).stdout
     assert shlibs.strip() == f"libedgetriangle 0 libedgetriangle0 (= {VERSION})"
+
+
+@pytest.mark.parametrize("name, binary", [
+    ("edgetriangle", "usr/bin/edgetriangle"),
+    ("python3-edgetriangle", "usr/lib/python3/dist-packages/edgetriangle/_edgetriangle.*.so"),
+], ids=lambda v: v if "/" not in v else "")
+def test_tools_are_hosts_of_the_shared_library(root, name, binary):
+    listed = [d.strip() for d in field(name, "Depends").split(",")]
+    assert f"libedgetriangle0 (= {VERSION})" in listed, listed
+    [path] = root.glob(binary)
+    dynamic = subprocess.run(["readelf", "-d", path], capture_output=True, text=True, check=True).stdout
+    assert "[libedgetriangle.so.0]" in dynamic
 
 
 def test_every_installed_header_compiles_alone(root, tmp_path):

@@ -11,12 +11,6 @@
 #include <type_traits>
 
 #include <edgetriangle/EdgeTriangle.h>
-#include <edgetriangle/edge/MarkerWindow.h>
-#include <edgetriangle/framework/NumberText.h>
-#include <edgetriangle/framework/TextFile.h>
-#include <edgetriangle/recipe/RecipeFile.h>
-#include <edgetriangle/recipe/RecipeFields.h>
-#include <edgetriangle/records/Codes.h>
 
 #include "Commands.h"
 #include "FormulaSyntax.h"
@@ -36,20 +30,36 @@ struct Line {
 
 using Finding = LintFinding;
 
-std::size_t EditDistance(const std::string& a, const std::string& b)
+// Text of the file as a message quotes it: a long line's first 200
+// characters, cut between UTF-8 sequences.
+std::string Quote(const std::string& text)
 {
+    constexpr std::size_t kMost = 200;
+    if (text.size() <= kMost) return text;
+    std::size_t end = kMost;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "…";
+}
+
+// The edit distance, or `limit` + 1 once it is sure to be above `limit`.
+std::size_t EditDistance(const std::string& a, const std::string& b, std::size_t limit)
+{
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return limit + 1;
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         std::size_t diagonal = row[0];
         row[0] = i;
+        std::size_t least = row[0];
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const std::size_t up = row[j];
             row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1 : 0)});
             diagonal = up;
+            least = std::min(least, row[j]);
         }
+        if (least > limit) return limit + 1;
     }
-    return row[b.size()];
+    return std::min(row[b.size()], limit + 1);
 }
 
 bool HasOuterBlank(const std::string& text)
@@ -70,30 +80,21 @@ std::optional<std::size_t> IndexOf(const std::string& suffix)
     return index;
 }
 
-const char* GroupName(KeyGroup group)
-{
-    switch (group) {
-    case KeyGroup::Model: return "model";
-    case KeyGroup::Marker: return "marker";
-    case KeyGroup::Formula: return "formula";
-    default: return "count";
-    }
-}
-
 // Records are numbered from 1 (as in references and reports), their keys
 // from 00.
 std::string Numbered(KeyGroup group, std::size_t first, std::size_t last)
 {
     if (first == last)
-        return std::string(GroupName(group)) + " " + std::to_string(first + 1) + " (keys _" +
+        return std::string(recipe::GroupName(group)) + " " + std::to_string(first + 1) + " (keys _" +
                recipe::IndexSuffix(first) + ")";
-    return std::string(GroupName(group)) + "s " + std::to_string(first + 1) + " to " + std::to_string(last + 1) +
-           " (keys _" + recipe::IndexSuffix(first) + " to _" + recipe::IndexSuffix(last) + ")";
+    return std::string(recipe::GroupName(group)) + "s " + std::to_string(first + 1) + " to " +
+           std::to_string(last + 1) + " (keys _" + recipe::IndexSuffix(first) + " to _" + recipe::IndexSuffix(last) +
+           ")";
 }
 
 std::string Number(double value)
 {
-    std::string text = framework::FormatFixed(value, 8);
+    std::string text = recipe::FormatRecipeReal(value);
     while (text.size() > 1 && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
     return text;
@@ -113,7 +114,7 @@ std::optional<std::string> NumberProblem(const RecipeField& key, const std::stri
                            std::all_of(text.begin() + (text[0] == '-' || text[0] == '+'), text.end(),
                                        [](char c) { return c >= '0' && c <= '9'; }) &&
                            text.find_first_of("0123456789") != std::string::npos;
-        const int read = key.Numbered() ? recipe::ParseFieldInt(value) : framework::ParseInt(value);
+        const int read = key.Numbered() ? recipe::ParseFieldInt(value) : recipe::ParseRecipeInteger(value);
         if (!plain) return "is not a whole number: it reads as " + std::to_string(read);
         if (read == INT_MAX || read == INT_MIN) {
             const std::string digits = text.substr(text[0] == '-' || text[0] == '+');
@@ -125,11 +126,11 @@ std::optional<std::string> NumberProblem(const RecipeField& key, const std::stri
     }
     if (key.type == KeyType::Real) {
         std::size_t consumed = 0;
-        const double read = framework::ParseReal(text, &consumed);
+        const double read = recipe::ParseRecipeReal(text, &consumed);
         if (text.empty() || consumed != text.size() || !std::isfinite(read))
             return std::string("is not a plain number") +
                    (text.find(',') != std::string::npos ? " (the decimal separator is '.')" : "") +
-                   ": it reads as " + Number(read);
+                   (key.strict ? std::string(": it reads as no number at all") : ": it reads as " + Number(read));
     }
     return std::nullopt;
 }
@@ -150,6 +151,9 @@ std::string Normalised(const std::string& key)
     return stem + digits;
 }
 
+// Keys further apart than this are not near: a misspelling is a few edits.
+constexpr std::size_t kNear = 4;
+
 std::string Nearest(const std::string& key, std::size_t& distance)
 {
     distance = SIZE_MAX;
@@ -162,7 +166,7 @@ std::string Nearest(const std::string& key, std::size_t& distance)
     for (const RecipeField& k : recipe::RecipeFields()) {
         const std::string candidate =
             std::string(k.prefix) + (k.Numbered() ? (digits.empty() ? "00" : digits) : "");
-        const std::size_t d = EditDistance(wanted, candidate);
+        const std::size_t d = EditDistance(wanted, candidate, kNear);
         if (d < distance) {
             distance = d;
             best = candidate;
@@ -261,11 +265,11 @@ void CheckKeys(KeyIndex& index, std::vector<Finding>& findings)
             continue;
         }
         if (HasOuterBlank(line.key))
-            findings.push_back({line.number, "blank around the key '" + line.key +
+            findings.push_back({line.number, "blank around the key '" + Quote(line.key) +
                                                  "': blanks are part of the key, so it matches no field"});
         const auto [it, inserted] = index.firstLine.emplace(line.key, line.number);
         if (!inserted) {
-            findings.push_back({line.number, "duplicate key " + line.key + ": the first one, at line " +
+            findings.push_back({line.number, "duplicate key " + Quote(line.key) + ": the first one, at line " +
                                                  std::to_string(it->second) + ", wins"});
             continue;
         }
@@ -276,19 +280,19 @@ void CheckKeys(KeyIndex& index, std::vector<Finding>& findings)
             else
                 index.countLine[line.key] = line.number;
             if (HasOuterBlank(line.value))
-                findings.push_back({line.number, "blank around the value of " + line.key +
+                findings.push_back({line.number, "blank around the value of " + Quote(line.key) +
                                                      (known->type == KeyType::Text
                                                           ? ": the blanks are part of the text"
                                                           : ": the number reads the same, but the file differs "
                                                             "from what the library writes")});
             if (const auto problem = NumberProblem(*known, line.value))
-                findings.push_back({line.number, line.key + "=" + line.value + " " + *problem});
+                findings.push_back({line.number, Quote(line.key + "=" + line.value) + " " + *problem});
             continue;
         }
         std::size_t distance = 0;
         const std::string best = Nearest(line.key, distance);
-        std::string message = "unknown key " + line.key + ": it is ignored";
-        if (distance <= 4 && best != line.key) {
+        std::string message = "unknown key " + Quote(line.key) + ": it is ignored";
+        if (distance <= kNear && best != line.key) {
             message += " (nearest known key: " + best;
             if (best.rfind("MODEL_SOCRE_STOP_", 0) == 0) message += ", spelt so by the format";
             message += ")";
@@ -306,7 +310,7 @@ void CheckCounts(KeyIndex& index, std::vector<Finding>& findings)
     for (KeyGroup group : {KeyGroup::Model, KeyGroup::Marker, KeyGroup::Formula}) {
         const std::string countKey(recipe::CountKey(group));
         const std::string* countText = index.Value(countKey);
-        const int written = countText ? framework::ParseInt(*countText) : 0;
+        const int written = countText ? recipe::ParseRecipeInteger(*countText) : 0;
         const int line = index.countLine.count(countKey) ? index.countLine[countKey] : 0;
         if (written < 0) findings.push_back({line, countKey + " is negative: it reads as 0"});
         const long long count = std::max(0, written);
@@ -344,9 +348,11 @@ void CheckCounts(KeyIndex& index, std::vector<Finding>& findings)
             for (const RecipeField& key : fields) {
                 if (key.missing == key.recordDefault) continue;
                 if (found->second.count(std::string(key.prefix))) continue;
-                findings.push_back({line, std::string(key.prefix) + recipe::IndexSuffix(static_cast<std::size_t>(number)) +
+                findings.push_back({line, std::string(key.prefix) +
+                                              recipe::IndexSuffix(static_cast<std::size_t>(number)) +
                                               " is missing: it reads as " + Number(key.missing) + ", while a " +
-                                              GroupName(group) + " made in memory has " + Number(key.recordDefault)});
+                                              std::string(recipe::GroupName(group)) + " made in memory has " +
+                                              Number(key.recordDefault)});
             }
         }
     }
@@ -365,17 +371,17 @@ void CheckRegions(const CRecipeTriangle& read, const CQelImageData& model, const
         const std::string region = std::to_string(m.m_RoiLeft) + "," + std::to_string(m.m_RoiTop) + " " +
                                    std::to_string(m.m_RoiWidth) + "x" + std::to_string(m.m_RoiHeight);
         const std::string name = "marker " + std::to_string(i + 1) + ": ";
-        int windowWidth = 0;
+        CRect measured;
         CQelImageData band, window;
-        if (!edge::MarkerWindowWidth(m.m_RoiLeft, m.m_RoiTop, m.m_RoiWidth, m.m_RoiHeight, model.GetWidth(),
-                                     model.GetHeight(), windowWidth)) {
+        if (!edge::MarkerWindow(m, model.GetWidth(), model.GetHeight(), measured)) {
             findings.push_back({line, name + "region " + region + " is empty or not inside the model image " + size +
                                           fails});
         } else if (!model.GetBandImage(m.m_TypeBand, &band)) {
             findings.push_back({line, name + "band " + std::to_string(m.m_TypeBand) +
                                           " is not available in the model image" + fails});
-        } else if (!model.GetBandImage(m.m_TypeBand, m.m_RoiLeft, m.m_RoiTop, windowWidth, m.m_RoiHeight, &window)) {
-            findings.push_back({line, name + "region " + region + " (window " + std::to_string(windowWidth) +
+        } else if (!model.GetBandImage(m.m_TypeBand, measured.left, measured.top, measured.Width(), measured.Height(),
+                                       &window)) {
+            findings.push_back({line, name + "region " + region + " (window " + std::to_string(measured.Width()) +
                                           " columns wide) cannot be cut from the model image " + size + fails});
         }
     }
@@ -425,7 +431,7 @@ void CheckRecordValues(const std::vector<Record>& records, KeyGroup group, int R
     for (std::size_t i = 0; i < records.size(); ++i) {
         const Record& record = records[i];
         const int kind = record.*kindMember;
-        const auto kindName = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.value == kind; });
+        const auto kindName = std::find_if(kinds.begin(), kinds.end(), [&](const auto &k) { return k.value == kind; });
         for (const RecipeField& field : recipe::RecipeFields(group)) {
             const std::string key = std::string(field.prefix) + recipe::IndexSuffix(i);
             const int line = index.LineOf(key, -1);
@@ -435,11 +441,12 @@ void CheckRecordValues(const std::vector<Record>& records, KeyGroup group, int R
                 else return field.marker;
             }();
             const double value = member.integer ? record.*member.integer : record.*member.real;
-            const std::string written = key + "=" + *index.Value(key);
+            const std::string written = Quote(key + "=" + *index.Value(key));
             if (kindName != kinds.end() && !field.StoredOnly() && !field.ActsOn(kind)) {
                 if (!field.IsDefault(value))
                     findings.push_back({line, written + ": " + WithArticle(field.label) + " has no effect on a " +
-                                                  std::string(kindName->meaning) + " " + GroupName(group)});
+                                                  std::string(kindName->meaning) + " " +
+                                                  std::string(recipe::GroupName(group))});
                 continue;
             }
             if (const std::string why = InvalidValue(field, value); !why.empty())
@@ -454,15 +461,17 @@ void CheckFormulas(const CRecipeTriangle& read, const KeyIndex& index, std::vect
     CRecipeTriangle recipe = read;  // CheckFormulationString takes a pointer to a mutable recipe
     for (std::size_t i = 0; i < recipe.m_RecipeFormula.size(); ++i) {
         const CRecipeFormula& f = recipe.m_RecipeFormula[i];
-        const int line = index.LineOf("FORMULA_FORMULATION_" + recipe::IndexSuffix(i), index.CountLine(KeyGroup::Formula));
+        const int line =
+            index.LineOf("FORMULA_FORMULATION_" + recipe::IndexSuffix(i), index.CountLine(KeyGroup::Formula));
         const std::string name = "formula " + std::to_string(i + 1) +
-                                 (f.m_ResultName.empty() ? std::string() : " (" + f.m_ResultName + ")") + " '" +
-                                 f.m_Formulation + "': ";
+                                 (f.m_ResultName.empty() ? std::string() : " (" + Quote(f.m_ResultName) + ")") + " '" +
+                                 Quote(f.m_Formulation) + "': ";
         CString readable;
         if (CEdgeTriangle::CheckFormulationString(f.m_Formulation, readable, &recipe)) {
             const std::string problem = ExpressionProblem(f.m_Formulation, recipe.m_RecipeMarker.size());
             if (!problem.empty())
-                findings.push_back({line, name + problem + ": it will fail with " + std::to_string(status::kFormulaFailed)});
+                findings.push_back(
+                    {line, name + problem + ": it will fail with " + std::to_string(status::kFormulaFailed)});
             continue;
         }
         findings.push_back({line, name + "a reference is malformed or names no marker (" +

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "edgetriangle/Export.h"
-#include "edgetriangle/edge/ContourRefinement.h"
+#include "edgetriangle/edge/ContourResult.h"
 #include "edgetriangle/edge/EdgeResult.h"
 #include "edgetriangle/framework/CString.h"
 #include "edgetriangle/framework/Rect.h"
@@ -71,6 +71,13 @@ public:
     int SetRecipeTriangle(const CRecipeTriangle& recipe);
     CRecipeTriangle* GetRecipeTriangle();
     CResultTriangle* GetResultTriangle();
+    // The found part as the markers measure it, in the model image's frame:
+    // the source's rectangle at (m_Left, m_Top) without an angle range, else
+    // the source resampled through the found pose (Keys cubic, every
+    // channel; a whole-pixel shift is the plain copy). 1, or 0 when it
+    // cannot be cut (the part reaches outside the source).
+    static int GetFoundPart(const CQelImageData* model, CQelImageData* source, const CRecipeModel& recipe,
+                            const CResultModel& found, CQelImageData* part);
     // Beside the last run's model and marker results, entry i beside result i.
     const std::vector<CResultModelNote>& GetResultModelNotes() const noexcept { return m_ModelNotes; }
     const std::vector<CResultMarkerNote>& GetResultMarkerNotes() const noexcept { return m_MarkerNotes; }
@@ -80,6 +87,12 @@ public:
     std::vector<double> GetEdgeData() const;
     std::vector<int> GetEdgeType() const;
     std::vector<CEdgeResult> GetEdgeResult() const;
+    // The sub-pixel edge points of a marker of the last marker run, by the
+    // index of its result, in its window's pixels (plus m_RoiLeft and
+    // m_RoiTop: the measured image's frame). A refined circle or ellipse
+    // that was measured has them; other markers and indices, none. They
+    // stay, like the profiles, until the next marker run.
+    std::vector<edgetriangle::edge::CContourPoint> GetContourPoints(std::size_t marker) const;
 
     // Entry points. Recipe arguments replace the named lists of the
     // engine's recipe and stay there after the call.
@@ -205,6 +218,7 @@ private:
                                CResultMarker& result);
 
     int ModelMarkerProcess(CQelImageData* model, CQelImageData* source);
+
     int MarkerFormulaProcess(CQelImageData* measured);
     int TriangleProcess(CQelImageData* model, CQelImageData* source);
     int FormulaProcess();
@@ -263,4 +277,6 @@ private:
     std::vector<double> m_EdgeData;
     std::vector<int> m_EdgeType;
     std::vector<CEdgeResult> m_EdgeResult;
+    std::vector<edgetriangle::edge::CContourPoint> m_MarkerContour;
+    std::vector<std::vector<edgetriangle::edge::CContourPoint>> m_ContourPoints;
 };

@@ -43,6 +43,7 @@ void ModelCache::Validate(const CQelImageData& model)
 void ModelCache::Forget() noexcept
 {
     m_Valid = false;
+    m_Turned.Forget();
     for (const std::unique_ptr<Level>& kept : m_Levels) {
         kept->ready = false;
         kept->match.Forget();
@@ -71,6 +72,15 @@ ModelCache::Level* ModelCache::Template(int band, int level)
     if (made != 1) return nullptr;
     entry->ready = true;
     return entry;
+}
+
+CQelImageData& ModelCache::Window(int width, int height) noexcept
+{
+    for (CQelImageData& kept : m_Windows)
+        if (kept.GetImageExist() && kept.GetWidth() == width && kept.GetHeight() == height) return kept;
+    CQelImageData& replaced = m_Windows[m_NextWindow];
+    m_NextWindow = (m_NextWindow + 1) % kWindowsKept;
+    return replaced;
 }
 
 }  // namespace edgetriangle::engine

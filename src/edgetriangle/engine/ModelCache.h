@@ -5,6 +5,7 @@
 
 #include "edgetriangle/imagelib/MatchingNcc.h"
 #include "edgetriangle/imagelib/QelImageData.h"
+#include "edgetriangle/engine/TurnedModels.h"
 
 namespace edgetriangle::engine {
 
@@ -45,8 +46,12 @@ public:
     CQelImageData& ReducedSource(int level) noexcept { return m_ReducedSource[level - 2]; }
     // Scratch for the found part, which the markers measure.
     CQelImageData& Part() noexcept { return m_Part; }
-    // Scratch for one marker's window.
-    CQelImageData& Window() noexcept { return m_Window; }
+    // Scratch for one marker's window of width x height: a kept window of
+    // that size when there is one, so each of a recipe's markers finds its
+    // storage from the last part. At most kWindowsKept are kept.
+    CQelImageData& Window(int width, int height) noexcept;
+    // The turned model squares of the search over angle.
+    TurnedModels& Turned() noexcept { return m_Turned; }
 
 private:
     bool m_Valid = false;
@@ -55,7 +60,10 @@ private:
     CQelImageData m_SourceBand;
     CQelImageData m_ReducedSource[3];
     CQelImageData m_Part;
-    CQelImageData m_Window;
+    static constexpr std::size_t kWindowsKept = 16;
+    CQelImageData m_Windows[kWindowsKept];
+    std::size_t m_NextWindow = 0;  // the one replaced when no size matches
+    TurnedModels m_Turned;
 };
 
 // Reduces an image to pyramid level 2 to 4 (by 2, 4, 8); 0 on failure.

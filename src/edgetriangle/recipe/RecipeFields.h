@@ -60,6 +60,10 @@ struct RecipeField {
     // Written only when its value is not `missing`, so files that do not
     // use an extension stay as they were.
     bool optIn = false;
+    // A real whose value is not a plain number reads as NaN (outside every
+    // range) rather than as what strtod makes of it, so text cannot pass
+    // for "off".
+    bool strict = false;
     // The values that do what `meaning` says: the choices when there are
     // any, else the range (inclusive; above `min` only with minOpen).
     std::span<const FieldChoice> choices;
@@ -100,6 +104,9 @@ EDGETRIANGLE_API std::span<const RecipeField> RecipeFields() noexcept;
 EDGETRIANGLE_API std::span<const RecipeField> RecipeFields(KeyGroup group) noexcept;
 // The key with this prefix (a whole key for a count), or null.
 EDGETRIANGLE_API const RecipeField* FindRecipeField(std::string_view prefix) noexcept;
+
+// "model", "marker", "formula" or "count".
+EDGETRIANGLE_API std::string_view GroupName(KeyGroup group) noexcept;
 
 // The count key of a group of numbered keys.
 EDGETRIANGLE_API std::string_view CountKey(KeyGroup group) noexcept;

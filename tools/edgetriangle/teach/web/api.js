@@ -34,6 +34,7 @@ const json = (object) => ({ body: JSON.stringify(object), type: 'application/jso
 const image = (which) => encodeURIComponent(String(which));
 
 export const api = {
+  fields: () => call('GET', '/api/fields'),
   recipe: () => call('GET', '/api/recipe', { as: 'text' }),
   putRecipe: (text) => call('PUT', '/api/recipe', { body: text, type: 'text/plain; charset=utf-8' }),
   images: () => call('GET', '/api/images'),
@@ -42,4 +43,5 @@ export const api = {
   profile: (which, marker) => call('POST', `/api/profile?image=${image(which)}&marker=${marker}`, json({})),
   save: () => call('POST', '/api/save', json({})),
   teachModel: (rect) => call('POST', '/api/model', json(rect)),
+  selectModel: (version) => call('POST', '/api/model/select', json({ version })),
 };

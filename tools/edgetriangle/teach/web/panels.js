@@ -21,8 +21,13 @@ export { el };
 
 const KINDS = ['line', 'circle', 'ellipse'];
 
-// Fields of one record as labelled controls. `onChange(key, text)`.
-function fieldRows(container, signature, fields, record, onChange) {
+// A real number as the page shows it: the shortest text of the same value,
+// so that a file's "1.00000000" reads as the "1" that was typed.
+const shownNumber = (text) => (text.trim() !== '' && Number.isFinite(Number(text)) ? String(Number(text)) : text);
+
+// Fields of one record as labelled controls. `onChange(key, text)`; a
+// focused control keeps what is typed in it unless `force`.
+function fieldRows(container, signature, fields, record, onChange, force) {
   if (container.dataset.signature !== signature) {
     container.replaceChildren();
     container.dataset.signature = signature;
@@ -49,10 +54,13 @@ function fieldRows(container, signature, fields, record, onChange) {
     }
   }
   for (const control of container.querySelectorAll('[data-key]')) {
-    if (control === document.activeElement) continue;
+    if (control === document.activeElement && !force) continue;
     const f = fields.find((x) => x.key === control.dataset.key);
     const text = record[f.key] !== undefined ? record[f.key] : String(f.value);
-    control.value = f.control === 'choice' ? String(number(record, f)) : text;
+    const shown = f.control === 'choice' ? String(number(record, f)) : f.real ? shownNumber(text) : text;
+    // Rewriting an equal number would move the caret of a field being typed in.
+    if (control !== document.activeElement || Number(control.value) !== Number(shown) || control.value === '')
+      control.value = shown;
     const known = f.control !== 'choice' || f.options.some(([v]) => String(v) === control.value);
     control.classList.toggle('invalid', !known);
   }
@@ -99,8 +107,11 @@ export function renderMarkers(root, state, act) {
   const kind = markerNumber(marker, 'MARKER_MEASURE_TYPE_');
   const shown = MARKER_FIELDS.filter((f) => f.kinds.includes(kind) || (state.showStored && !f.kinds.length));
   fieldRows(fields, `marker/${state.selected}/${kind}/${state.showStored}`, shown, marker,
-            (key, text) => act.setField('markers', state.selected, key, text));
+            (key, text) => act.setField('markers', state.selected, key, text), state.refreshFields);
 }
+
+// A model searched over angle reports the angle it was found at.
+const turn = (model) => (typeof model.angle === 'number' ? `, ${model.angle.toFixed(2)}°` : '');
 
 export function renderModel(root, state, act) {
   const fields = root.querySelector('#model-fields');
@@ -108,7 +119,7 @@ export function renderModel(root, state, act) {
   const score = root.querySelector('#model-score');
   const found = state.result && state.image !== 'model' && state.result.models[0];
   score.textContent = !found ? (state.image === 'model' ? '(on the model image: no search)' : '')
-    : `${found.status_text}${found.score !== null ? `, score ${found.score.toFixed(4)}` : ''}${noteOf(found)}`;
+    : `${found.status_text}${found.score !== null ? `, score ${found.score.toFixed(4)}` : ''}${turn(found)}${noteOf(found)}`;
   score.classList.toggle('failed', !!found && found.status !== 1);
   if (!model) {
     fields.replaceChildren(el('p', { textContent: 'no model in the recipe' }));
@@ -118,7 +129,7 @@ export function renderModel(root, state, act) {
   const pyramid = number(model, MODEL_FIELDS[0]) === 1;
   const shown = MODEL_FIELDS.filter((f) => (!f.pyramid || pyramid) && (!f.stored || state.showStored));
   fieldRows(fields, `model/${pyramid}/${state.showStored}`, shown, model,
-            (key, text) => act.setField('models', 0, key, text));
+            (key, text) => act.setField('models', 0, key, text), state.refreshFields);
 }
 
 export function renderFormulas(root, state, act) {
@@ -136,18 +147,27 @@ export function renderFormulas(root, state, act) {
   state.recipe.formulas.forEach((formula, i) => {
     const item = list.children[i];
     const name = item.querySelector('.formula-name'), text = item.querySelector('.formula-text');
-    if (name !== document.activeElement) name.value = formula.FORMULA_RESULT_NAME_ || '';
-    if (text !== document.activeElement) text.value = formula.FORMULA_FORMULATION_ || '';
-    const check = state.formulaChecks[i];
+    if (name !== document.activeElement || state.refreshFields) name.value = formula.FORMULA_RESULT_NAME_ || '';
+    if (text !== document.activeElement || state.refreshFields) text.value = formula.FORMULA_FORMULATION_ || '';
+    // A formula not yet written has nothing to report.
+    const empty = !(formula.FORMULA_FORMULATION_ || '').trim();
+    const check = empty ? null : state.formulaChecks[i];
     const readable = item.querySelector('.readable');
-    readable.textContent = check ? (check.ok ? check.readable : `${check.readable}: a reference is malformed or names no marker`) : '';
+    readable.textContent = !check ? '' : check.ok ? numberedFromOne(check.readable)
+      : check.problem || 'a reference is malformed or names no marker';
     readable.classList.toggle('failed', !!check && !check.ok);
-    const result = state.result && state.result.formulas[i];
+    const result = !empty && state.result && state.result.formulas[i];
     const value = item.querySelector('.formula-value');
     value.textContent = !result ? '' : result.status === 1 ? `= ${result.value.toFixed(6)}` : result.status_text;
     value.classList.toggle('failed', !!result && result.status !== 1);
   });
 }
+
+// The library's readable form counts markers from 0; the page counts them
+// from 1, as formulas reference them.
+const numberedFromOne = (readable) =>
+  readable.replace(/(^|[^\w.])(\d+)(_(?:First|Second|Center|Length|CenterX|CenterY))\b/g,
+                   (_, before, index, quantity) => `${before}${Number(index) + 1}${quantity}`);
 
 export function renderLint(root, state) {
   const list = root.querySelector('#lint-list');
@@ -175,8 +195,10 @@ export function renderAll(root, state, act) {
   table.dataset.signature = signature;
   progress.textContent = state.all.done < state.all.total ? `inspecting ${state.all.done} of ${state.all.total}…`
     : `${state.all.total} images inspected`;
+  const QUANTITY = ['length', 'radius', 'major axis'];
   const columns = [
-    ...state.recipe.markers.map((_, i) => ({ head: `marker ${i + 1}`, get: (r) => r.markers[i] })),
+    ...state.recipe.markers.map((m, i) => ({
+      head: `marker ${i + 1} ${QUANTITY[markerNumber(m, 'MARKER_MEASURE_TYPE_')] || ''}`.trim(), get: (r) => r.markers[i] })),
     ...state.recipe.formulas.map((f, i) => ({ head: f.FORMULA_RESULT_NAME_ || `formula ${i + 1}`, get: (r) => r.formulas[i] })),
   ];
   const cell = (record) => {
@@ -192,7 +214,7 @@ export function renderAll(root, state, act) {
     return el('tr', { className: 'all-row', dataset: { image: String(n) }, onclick: () => act.showImage(n) },
       el('td', { textContent: `${n}: ${r.source.split('/').pop()}` }),
       r.error ? el('td', { className: 'failed', colSpan: columns.length + 1, textContent: r.error })
-        : el('td', { className: model && model.status === 1 ? '' : 'failed', textContent: model && model.score !== null ? model.score.toFixed(4) : (model ? model.status_text : '–') }),
+        : el('td', { className: model && model.status === 1 ? '' : 'failed', textContent: model && model.score !== null ? model.score.toFixed(4) + turn(model) : (model ? model.status_text : '–') }),
       ...(r.error ? [] : columns.map((c) => cell(c.get(r)))));
   });
   const summary = ['mean', 'sd', 'min', 'max'].map((name) => el('tr', { className: 'stat' },
