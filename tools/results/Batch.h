@@ -19,6 +19,8 @@ struct Inspection {
     // Per marker result: the edge points of a refined contour, in the
     // marker window's pixels (CEdgeTriangle::GetContourPoints).
     std::vector<std::vector<edge::CContourPoint>> contours;
+    std::vector<CResultModelNote> modelNotes;    // beside results' models: reasons, sub-pixel outcome
+    std::vector<CResultMarkerNote> markerNotes;  // beside results' markers: reasons, contour fit
     bool ok() const;           // read, code 1 and every record 1 (the overlay aside)
 };
 
