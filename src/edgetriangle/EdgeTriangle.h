@@ -21,6 +21,7 @@
 #include "edgetriangle/edge/EdgeResult.h"
 #include "edgetriangle/toolbox/PixelRegion.h"
 #include "edgetriangle/recipe/RecipeManager.h"
+#include "edgetriangle/recipe/RecipeFields.h"
 #include "edgetriangle/engine/Engine.h"
 
 // What the library's own tools use beyond the host's classes: text and

@@ -80,25 +80,16 @@ std::optional<std::size_t> IndexOf(const std::string& suffix)
     return index;
 }
 
-const char* GroupName(KeyGroup group)
-{
-    switch (group) {
-    case KeyGroup::Model: return "model";
-    case KeyGroup::Marker: return "marker";
-    case KeyGroup::Formula: return "formula";
-    default: return "count";
-    }
-}
-
 // Records are numbered from 1 (as in references and reports), their keys
 // from 00.
 std::string Numbered(KeyGroup group, std::size_t first, std::size_t last)
 {
     if (first == last)
-        return std::string(GroupName(group)) + " " + std::to_string(first + 1) + " (keys _" +
+        return std::string(recipe::GroupName(group)) + " " + std::to_string(first + 1) + " (keys _" +
                recipe::IndexSuffix(first) + ")";
-    return std::string(GroupName(group)) + "s " + std::to_string(first + 1) + " to " + std::to_string(last + 1) +
-           " (keys _" + recipe::IndexSuffix(first) + " to _" + recipe::IndexSuffix(last) + ")";
+    return std::string(recipe::GroupName(group)) + "s " + std::to_string(first + 1) + " to " +
+           std::to_string(last + 1) + " (keys _" + recipe::IndexSuffix(first) + " to _" + recipe::IndexSuffix(last) +
+           ")";
 }
 
 std::string Number(double value)
@@ -357,9 +348,11 @@ void CheckCounts(KeyIndex& index, std::vector<Finding>& findings)
             for (const RecipeField& key : fields) {
                 if (key.missing == key.recordDefault) continue;
                 if (found->second.count(std::string(key.prefix))) continue;
-                findings.push_back({line, std::string(key.prefix) + recipe::IndexSuffix(static_cast<std::size_t>(number)) +
+                findings.push_back({line, std::string(key.prefix) +
+                                              recipe::IndexSuffix(static_cast<std::size_t>(number)) +
                                               " is missing: it reads as " + Number(key.missing) + ", while a " +
-                                              GroupName(group) + " made in memory has " + Number(key.recordDefault)});
+                                              std::string(recipe::GroupName(group)) + " made in memory has " +
+                                              Number(key.recordDefault)});
             }
         }
     }
@@ -438,7 +431,7 @@ void CheckRecordValues(const std::vector<Record>& records, KeyGroup group, int R
     for (std::size_t i = 0; i < records.size(); ++i) {
         const Record& record = records[i];
         const int kind = record.*kindMember;
-        const auto kindName = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.value == kind; });
+        const auto kindName = std::find_if(kinds.begin(), kinds.end(), [&](const auto &k) { return k.value == kind; });
         for (const RecipeField& field : recipe::RecipeFields(group)) {
             const std::string key = std::string(field.prefix) + recipe::IndexSuffix(i);
             const int line = index.LineOf(key, -1);
@@ -452,7 +445,8 @@ void CheckRecordValues(const std::vector<Record>& records, KeyGroup group, int R
             if (kindName != kinds.end() && !field.StoredOnly() && !field.ActsOn(kind)) {
                 if (!field.IsDefault(value))
                     findings.push_back({line, written + ": " + WithArticle(field.label) + " has no effect on a " +
-                                                  std::string(kindName->meaning) + " " + GroupName(group)});
+                                                  std::string(kindName->meaning) + " " +
+                                                  std::string(recipe::GroupName(group))});
                 continue;
             }
             if (const std::string why = InvalidValue(field, value); !why.empty())
@@ -467,7 +461,8 @@ void CheckFormulas(const CRecipeTriangle& read, const KeyIndex& index, std::vect
     CRecipeTriangle recipe = read;  // CheckFormulationString takes a pointer to a mutable recipe
     for (std::size_t i = 0; i < recipe.m_RecipeFormula.size(); ++i) {
         const CRecipeFormula& f = recipe.m_RecipeFormula[i];
-        const int line = index.LineOf("FORMULA_FORMULATION_" + recipe::IndexSuffix(i), index.CountLine(KeyGroup::Formula));
+        const int line =
+            index.LineOf("FORMULA_FORMULATION_" + recipe::IndexSuffix(i), index.CountLine(KeyGroup::Formula));
         const std::string name = "formula " + std::to_string(i + 1) +
                                  (f.m_ResultName.empty() ? std::string() : " (" + Quote(f.m_ResultName) + ")") + " '" +
                                  Quote(f.m_Formulation) + "': ";
@@ -475,7 +470,8 @@ void CheckFormulas(const CRecipeTriangle& read, const KeyIndex& index, std::vect
         if (CEdgeTriangle::CheckFormulationString(f.m_Formulation, readable, &recipe)) {
             const std::string problem = ExpressionProblem(f.m_Formulation, recipe.m_RecipeMarker.size());
             if (!problem.empty())
-                findings.push_back({line, name + problem + ": it will fail with " + std::to_string(status::kFormulaFailed)});
+                findings.push_back(
+                    {line, name + problem + ": it will fail with " + std::to_string(status::kFormulaFailed)});
             continue;
         }
         findings.push_back({line, name + "a reference is malformed or names no marker (" +
