@@ -3,8 +3,7 @@
 #include <cmath>
 #include <ostream>
 
-#include <edgetriangle/framework/NumberText.h>
-#include <edgetriangle/recipe/RecipeFields.h>
+#include <edgetriangle/EdgeTriangle.h>
 
 namespace edgetriangle::tool {
 namespace {
@@ -50,7 +49,7 @@ std::string Otherwise(const RecipeField& field)
 // Shortest text that reads back as the value.
 std::string Number(double value)
 {
-    std::string text = framework::FormatFixed(value, 8);
+    std::string text = recipe::FormatRecipeReal(value);
     while (text.size() > 1 && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
     return text;
