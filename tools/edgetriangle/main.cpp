@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "CalibrateCommand.h"
 #include "Commands.h"
 #include "Lint.h"
 #include "ProfileCommand.h"
@@ -93,6 +94,23 @@ int main(int argc, char** argv)
                          "Prints the address to open, with its access token; Ctrl+C stops the server.\nExit code: 0 "
                          "stopped, 2 bad usage or unreadable input.");
 
+    CalibrateOptions calibrate;
+    CLI::App* calibrateCommand = app.add_subcommand(
+        "calibrate", "Estimate the camera and the measurement plane from views of a chessboard or circle grid");
+    calibrateCommand->add_option("--pattern", calibrate.pattern,
+                                 "chessboard:COLSxROWS:PITCH (inner corners) or circles:COLSxROWS:PITCH; PITCH in mm")
+        ->required();
+    calibrateCommand->add_option("-o,--output", calibrate.output, "Calibration file to write (JSON)")->required();
+    calibrateCommand->add_option("--plane", calibrate.plane,
+                                 "Which image (from 1) lies on the measurement plane (default 1)");
+    calibrateCommand->add_option("--plot", calibrate.plot, "PNG of the residual vectors over the field");
+    calibrateCommand->add_option("images", calibrate.images, "Views of the target (PGM/PPM, PNG, BMP)")->required();
+    calibrateCommand->footer(
+        "Example:\n  edgetriangle calibrate --pattern chessboard:9x6:5 -o station.json --plot residuals.png "
+        "views/*.png\nOne image makes a plane-only calibration (homography and one radial term).\nPlane "
+        "coordinates: origin at the first inner corner (or centre) of the plane view, X along its first row.\n"
+        "Exit code: 0 written, 2 bad usage or unusable input (nothing written).");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -110,5 +128,6 @@ int main(int argc, char** argv)
     if (*checkCommand) return RunCheck(checkRecipe, checkFormulation);
     if (*recipesCommand) return RunRecipes(list);
     if (*teachCommand) return RunTeach(teach);
+    if (*calibrateCommand) return RunCalibrate(calibrate, std::cout);
     return 2;
 }
