@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <edgetriangle/EdgeTriangle.h>
+
+#include "PlaneResults.h"
 
 namespace edgetriangle::tool {
 
@@ -15,6 +18,7 @@ struct Inspection {
     std::string overlayError;  // set when the overlay picture could not be written
     int code = 0;              // ProcessTriangle's result
     CResultTriangle results;
+    std::optional<PlaneResults> plane;  // with a calibration: the results on the measurement plane
     bool ok() const;           // read, code 1 and every record 1 (the overlay aside)
 };
 

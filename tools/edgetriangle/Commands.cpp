@@ -113,6 +113,29 @@ std::string ReadProblem(const std::string& path, const char* otherwise)
     return problem.empty() ? otherwise : problem;
 }
 
+// The plane results of one inspection; false, with the inspection's error
+// set, when the calibration was made for another image size.
+bool MapOntoPlane(const CCalibration& calibration, const std::string& path, const CRecipeTriangle& recipe,
+                  const CQelImageData& source, Inspection& inspection)
+{
+    if (source.GetWidth() != calibration.m_ImageWidth || source.GetHeight() != calibration.m_ImageHeight) {
+        inspection.error = "is " + std::to_string(source.GetWidth()) + "x" + std::to_string(source.GetHeight()) +
+                           ", the calibration " + path + " was made for " + std::to_string(calibration.m_ImageWidth) +
+                           "x" + std::to_string(calibration.m_ImageHeight) + " images";
+        return false;
+    }
+    double ox = 0, oy = 0;
+    if (ModelOrigin(inspection.results, ox, oy)) {
+        inspection.plane = MapResults(calibration, recipe, inspection.results, ox, oy, {});
+        return true;
+    }
+    // Without the model's place no marker has a source position.
+    CResultTriangle unplaced = inspection.results;
+    for (CResultMarker& m : unplaced.m_ResultMarker) m.m_Status = 0;
+    inspection.plane = MapResults(calibration, recipe, unplaced, 0, 0, {});
+    return true;
+}
+
 }  // namespace
 
 int RunInspect(const InspectOptions& options)
@@ -128,6 +151,15 @@ int RunInspect(const InspectOptions& options)
         std::cerr << "edgetriangle: " << options.model << ": cannot read the model image: "
                   << ReadProblem(options.model, "not a readable PGM/PPM, PNG or BMP image") << "\n";
         return 2;
+    }
+    CCalibration calibration;
+    const bool plane = !options.calibration.empty();
+    if (plane) {
+        std::string problem;
+        if (!calibration.Load(options.calibration, problem)) {
+            std::cerr << "edgetriangle: " << options.calibration << ": cannot read the calibration: " << problem << "\n";
+            return 2;
+        }
     }
     std::vector<std::string> sources;
     if (!ExpandSources(options.sources, sources)) return 2;
@@ -163,6 +195,7 @@ int RunInspect(const InspectOptions& options)
 
     const std::vector<std::string> overlays = OverlayPaths(options, sources);
     const AfterInspection draw = [&](std::size_t index, const CQelImageData& source, Inspection& inspection) {
+        if (plane && !MapOntoPlane(calibration, options.calibration, recipe, source, inspection)) return;
         if (overlays[index].empty()) return;
         if (!DrawOverlay(source, recipe, inspection, overlays[index]))
             inspection.overlayError = overlays[index] + ": cannot write the overlay: " + WriteProblem(overlays[index]);
@@ -170,12 +203,12 @@ int RunInspect(const InspectOptions& options)
 
     int exitCode = 0;
     bool first = true;
-    if (options.format == "csv") WriteCsvHeader(std::cout);
+    if (options.format == "csv") WriteCsvHeader(std::cout, plane);
     const Report report = [&](const Inspection& inspection) {
         if (options.format == "json") {
             std::cout << JsonLine(ToJson(recipe, inspection)) << "\n";
         } else if (options.format == "csv") {
-            WriteCsvRows(std::cout, recipe, inspection);
+            WriteCsvRows(std::cout, recipe, inspection, plane);
         } else {
             if (!first) std::cout << "\n";
             WriteTable(std::cout, recipe, inspection);

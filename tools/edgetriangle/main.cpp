@@ -31,6 +31,9 @@ int main(int argc, char** argv)
         ->check(CLI::IsMember({"table", "json", "csv"}));
     inspectCommand->add_option("--overlay", inspect.overlay,
                                "PNG to draw the results on; a folder when there are several sources");
+    inspectCommand->add_option("--calibration", inspect.calibration,
+                               "Calibration file (from 'edgetriangle calibrate'): results on the measurement plane "
+                               "in mm too");
     inspectCommand->add_option("--jobs", inspect.jobs, "Parallel inspections (default: all cores; at most 256)");
     inspectCommand->footer(
         "Example:\n  edgetriangle inspect --recipe part.recipe --model model.png --source part.png "
