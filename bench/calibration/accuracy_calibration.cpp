@@ -213,7 +213,7 @@ void Bars(const CCalibration& truth, const CCalibration& estimate, const std::st
     std::string reason;
     estimate.UnitsPerPixel(0.5 * (truth.m_ImageWidth - 1), 0.5 * (truth.m_ImageHeight - 1), centreScale, reason);
     CEdgeTriangle engine;
-    std::vector<double> mmError, pxEquivalent, singleError;
+    std::vector<double> mmError, pxEquivalent, singleError, truthPx;
     double worstSingle = 0;
     for (int bar = -8; bar <= 8; ++bar) {
         const double x0 = bar * kPeriod;
@@ -229,11 +229,14 @@ void Bars(const CCalibration& truth, const CCalibration& estimate, const std::st
             marker.m_EdgeThreshold = 20;
             marker.m_EdgePosiThres = 20;
             marker.m_EdgeNegaThres = -20;
-            marker.m_TypeSubpixel = 1;
+            // The sub-pixel mode and smoothing that place blurred, noisy
+            // steps best (measured: mode 1 at sigma 1 leaves 0.06 px max).
+            marker.m_TypeSubpixel = 4;
+            marker.m_EdgeKernelSigma = 1.5;
             marker.m_RoiLeft = static_cast<int>(std::floor(std::min(u0, u1))) - 25;
-            marker.m_RoiTop = static_cast<int>(std::lround(0.5 * (v0 + v1))) - 8;
+            marker.m_RoiTop = static_cast<int>(std::lround(0.5 * (v0 + v1))) - 16;
             marker.m_RoiWidth = static_cast<int>(std::ceil(std::abs(u1 - u0))) + 50;
-            marker.m_RoiHeight = 16;
+            marker.m_RoiHeight = 32;
             marker.m_Length = std::abs(u1 - u0);
             marker.m_LengthVariation = 0.3 * marker.m_Length;
             if (marker.m_RoiLeft < 2 || marker.m_RoiTop < 2 || marker.m_RoiLeft + marker.m_RoiWidth > truth.m_ImageWidth - 6 ||
@@ -252,6 +255,9 @@ void Bars(const CCalibration& truth, const CCalibration& estimate, const std::st
             estimate.UnitsPerPixel(m.m_CenterX, m.m_CenterY, local, reason);
             mmError.push_back(error);
             pxEquivalent.push_back(error / local);
+            // The same cut mapped by the true camera: what the edges alone contribute.
+            const tool::PlaneMarker exact = tool::MapMarker(truth, 0, m, 0, 0, {});
+            if (exact.measured) truthPx.push_back(((exact.secondX - exact.firstX) - kWidth) / local);
             const double single = m.m_Length * centreScale - kWidth;
             singleError.push_back(single);
             worstSingle = std::max(worstSingle, std::abs(single));
@@ -260,6 +266,8 @@ void Bars(const CCalibration& truth, const CCalibration& estimate, const std::st
     std::printf("bars 10.000 mm wide on the plate tilted 15 degrees, %zu cuts over the whole field\n", mmError.size());
     std::printf("  calibrated:   width error rms %.5f mm, max %.5f mm; px-equivalent rms %.4f, max %.4f\n",
                 Rms(mmError), MaxAbs(mmError), Rms(pxEquivalent), MaxAbs(pxEquivalent));
+    std::printf("  the same edges mapped by the true camera: px-equivalent rms %.4f, max %.4f\n", Rms(truthPx),
+                MaxAbs(truthPx));
     std::printf("  one factor (%.6f mm/px at the centre): width error rms %.4f mm, max %.4f mm\n", centreScale,
                 Rms(singleError), worstSingle);
 }
@@ -286,6 +294,7 @@ void Circles(const CCalibration& truth, const CCalibration& estimate, const std:
     };
     std::vector<Disc> discs;
     std::vector<double> diameterError, diameterPx, singleError;
+    int failed = 0;
     for (int j = -6; j <= 8; ++j)
         for (int i = -8; i <= 10; ++i) {
             const double x = i * kGrid, y = j * kGrid;
@@ -299,7 +308,9 @@ void Circles(const CCalibration& truth, const CCalibration& estimate, const std:
             }
             if (!inside) continue;
             CRecipeMarker marker;
-            marker.m_MeasureType = 1;
+            // In the image a disc on a tilted plate is an ellipse: the
+            // ellipse marker follows its contour, the plane fit is a circle.
+            marker.m_MeasureType = 2;
             marker.m_TypeContour = 1;
             marker.m_RoiLeft = static_cast<int>(std::floor(left)) - 12;
             marker.m_RoiTop = static_cast<int>(std::floor(top)) - 12;
@@ -314,7 +325,10 @@ void Circles(const CCalibration& truth, const CCalibration& estimate, const std:
             if (!image.GetBandImage(3, marker.m_RoiLeft, marker.m_RoiTop, windowWidth, marker.m_RoiHeight, &band)) continue;
             CResultMarker m;
             std::vector<edge::CContourPoint> points;
-            if (edge::MeasureCircle(band, marker, m, &points) != 1) continue;
+            if (edge::MeasureEllipse(band, marker, m, &points) != 1) {
+                ++failed;
+                continue;
+            }
             m.m_Status = 1;
             tool::ContourPoints contour;
             for (const auto& p : points)
@@ -326,7 +340,7 @@ void Circles(const CCalibration& truth, const CCalibration& estimate, const std:
             const double error = 2 * plane.radius - kDiameter;
             diameterError.push_back(error);
             diameterPx.push_back(error / local);
-            singleError.push_back(2 * m.m_Length * centreScale - kDiameter);
+            singleError.push_back(0.5 * (m.m_FirstX + m.m_SecondX) * centreScale - kDiameter);
             discs.push_back({i, j, plane.centreX, plane.centreY, local});
         }
     std::vector<double> distancePx, distanceMm;
@@ -337,13 +351,13 @@ void Circles(const CCalibration& truth, const CCalibration& estimate, const std:
                 distanceMm.push_back(error);
                 distancePx.push_back(error / (0.5 * (a.local + b.local)));
             }
-    std::printf("discs 8.000 mm across, 16 mm apart, %zu over the whole field (sub-pixel contour mapped onto the plane)\n",
-                discs.size());
+    std::printf("discs 8.000 mm across, 16 mm apart, %zu over the whole field, %d not measured (sub-pixel contour "
+                "mapped onto the plane)\n", discs.size(), failed);
     std::printf("  calibrated:   diameter error rms %.5f mm, max %.5f mm; px-equivalent rms %.4f, max %.4f\n",
                 Rms(diameterError), MaxAbs(diameterError), Rms(diameterPx), MaxAbs(diameterPx));
     std::printf("  centre distances (%zu): error rms %.5f mm, max %.5f mm; px-equivalent rms %.4f, max %.4f\n",
                 distanceMm.size(), Rms(distanceMm), MaxAbs(distanceMm), Rms(distancePx), MaxAbs(distancePx));
-    std::printf("  one factor:   diameter error rms %.4f mm, max %.4f mm\n", Rms(singleError), MaxAbs(singleError));
+    std::printf("  one factor (mean image axis): diameter error rms %.4f mm, max %.4f mm\n", Rms(singleError), MaxAbs(singleError));
 }
 
 void RealPhotographs()
