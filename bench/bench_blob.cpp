@@ -1,15 +1,19 @@
 // Blob analysis at two sizes of the same pattern: time per pixel should
 // stay flat (linear work). Patterns: random foreground near the 8-connected
 // percolation threshold (many regions, some huge), thin ring contours like
-// the circle measurement produces, and one solid region.
+// the circle measurement produces, one solid region, and a checkerboard of
+// one-pixel cells (one region joined only diagonally). Beside them, the
+// point list's own cost: the same number of points written to a new list.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "edgetriangle/toolbox/BlobAnalysis.h"
+#include "support/MedianRatio.h"
 
 #if EDGETRIANGLE_HAVE_OPENCV
 #include <opencv2/imgproc.hpp>
@@ -17,7 +21,7 @@
 
 namespace {
 
-enum Pattern { kRandom, kRings, kSolid };
+enum Pattern { kRandom, kRings, kSolid, kChecker };
 
 std::vector<unsigned char> MakePattern(int n, Pattern p)
 {
@@ -27,6 +31,9 @@ std::vector<unsigned char> MakePattern(int n, Pattern p)
         for (auto& v : px) v = (rng() % 1000) < 400 ? 255 : 0;
     } else if (p == kSolid) {
         std::fill(px.begin(), px.end(), 255);
+    } else if (p == kChecker) {
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) px[std::size_t(y) * n + x] = (x + y) % 2 == 0 ? 255 : 0;
     } else {
         // One-pixel rings of radius 20 on a 64-pixel grid.
         for (int cy = 32; cy + 32 <= n; cy += 64)
@@ -62,6 +69,27 @@ void BM_BlobAnalysis(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(source.size()));
 }
 
+// The memory floor: as many points as the analysis lists, written in
+// raster order to a new list each time, as the analysis must.
+void BM_PointListWrite(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    auto work = MakePattern(n, static_cast<Pattern>(state.range(1)));
+    std::vector<CPixelRegion> regions;
+    edgetriangle::toolbox::BlobAnalysis(work.data(), n, n, regions, 3);
+    std::size_t count = 0;
+    for (const CPixelRegion& r : regions) count += r.m_Points.size();
+    for (auto _ : state) {
+        std::vector<CPoint> points;
+        points.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            points.push_back({static_cast<int>(i % 2048), static_cast<int>(i / 2048)});
+        benchmark::DoNotOptimize(points.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["points"] = static_cast<double>(count);
+}
+
 #if EDGETRIANGLE_HAVE_OPENCV
 // Peer: labelling with statistics, no pixel lists, single-threaded.
 void BM_OpenCvConnectedComponents(benchmark::State& state)
@@ -84,7 +112,7 @@ void BM_OpenCvConnectedComponents(benchmark::State& state)
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    for (int p : {kRandom, kRings, kSolid})
+    for (int p : {kRandom, kRings, kSolid, kChecker})
         for (int n : {512, 2048}) b->Args({n, p});
     b->ArgNames({"n", "pattern"})->Unit(benchmark::kMicrosecond);
 }
@@ -92,8 +120,23 @@ void Sizes(benchmark::internal::Benchmark* b)
 }  // namespace
 
 BENCHMARK(BM_BlobAnalysis)->Apply(Sizes);
+BENCHMARK(BM_PointListWrite)->Apply(Sizes);
 #if EDGETRIANGLE_HAVE_OPENCV
 BENCHMARK(BM_OpenCvConnectedComponents)->Apply(Sizes);
 #endif
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    edgetriangle::bench::MedianRecorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    for (int p : {kRandom, kRings, kSolid, kChecker})
+        for (int n : {512, 2048}) {
+            const std::string args = "/n:" + std::to_string(n) + "/pattern:" + std::to_string(p);
+            edgetriangle::bench::PrintRatio(recorder, "BM_BlobAnalysis" + args, "BM_OpenCvConnectedComponents" + args);
+            edgetriangle::bench::PrintRatio(recorder, "BM_PointListWrite" + args, "BM_BlobAnalysis" + args);
+        }
+    benchmark::Shutdown();
+    return 0;
+}

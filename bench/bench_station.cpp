@@ -1,6 +1,7 @@
-// The station's loop: one engine inspects the rendered sample part again
-// and again (model located over the pyramid 3 -> 1, six markers, five
-// formulas), beside the first inspection after every model change and the
+// The station's loop: one engine inspects a rendered part again and again
+// (model located over the pyramid 3 -> 1): the sample (320x240 model in
+// 640x480, six markers, five formulas) and a larger part (480x360 model in
+// 1280x1024, eleven markers, seven formulas), each beside the first inspection after every model change and the
 // same work done with OpenCV (nearest-neighbour pyramid, matchTemplate with
 // TM_CCOEFF_NORMED and minMaxLoc, column-mean profiles with a Gaussian
 // derivative, Sobel, threshold, dilate, erode, thinning,
@@ -10,6 +11,7 @@
 //   bench_station [benchmark options]     renders the sample into a temporary folder first
 #include <benchmark/benchmark.h>
 
+#include "support/LargePart.h"
 #include "support/MedianRatio.h"
 
 #include <atomic>
@@ -83,20 +85,53 @@ struct Sample {
     CQelImageData model;
     CQelImageData source;
     CRecipeTriangle recipe;
+    // The OpenCV peer's formulas over its marker values.
+    double (*formulas)(const std::vector<double>&) = nullptr;
     bool ok = false;
-    Sample()
-    {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "edgetriangle-bench-station";
-        std::filesystem::create_directories(dir);
-        const std::string command = std::string(EDGETRIANGLE_RENDER_SAMPLE) + " " + dir.string() + " >/dev/null";
-        ok = std::system(command.c_str()) == 0 && model.LoadImageA((dir / "model.png").string()) &&
-             source.LoadImageA((dir / "source.png").string()) && recipe.ReadRecipe((dir / "part.recipe").string());
-    }
 };
+
+Sample RenderedSample()
+{
+    Sample s;
+    s.formulas = [](const std::vector<double>& v) {
+        return v[0] + (v[0] + v[1]) / 2 + v[4] - v[3] + 2 * v[3] + (v[0] > 32.3 && v[0] < 32.7 ? 1 : 0);
+    };
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "edgetriangle-bench-station";
+    std::filesystem::create_directories(dir);
+    const std::string command = std::string(EDGETRIANGLE_RENDER_SAMPLE) + " " + dir.string() + " >/dev/null";
+    s.ok = std::system(command.c_str()) == 0 && s.model.LoadImageA((dir / "model.png").string()) &&
+           s.source.LoadImageA((dir / "source.png").string()) && s.recipe.ReadRecipe((dir / "part.recipe").string());
+    return s;
+}
+
+Sample RenderedLargePart()
+{
+    Sample s;
+    s.formulas = [](const std::vector<double>& v) {
+        return v[0] + (v[0] + v[1] + v[6]) / 3 + v[4] - v[3] + 2 * v[3] + (v[0] > 48.5 && v[0] < 49 ? 1 : 0) +
+               v[2] - v[7] + v[8];
+    };
+    edgetriangle::bench::LargePart part;
+    s.model = part.model;
+    s.source = part.source;
+    s.recipe = part.recipe;
+    CEdgeTriangle engine;
+    engine.SetImageModel(&s.model);
+    s.ok = engine.ProcessTriangle(&s.source, s.recipe) == 1;
+    for (const CResultMarker& m : engine.GetResultTriangle()->m_ResultMarker) s.ok = s.ok && m.m_Status == 1;
+    for (const CResultFormula& f : engine.GetResultTriangle()->m_ResultFormula) s.ok = s.ok && f.m_Status == 1;
+    return s;
+}
 
 Sample& TheSample()
 {
-    static Sample sample;
+    static Sample sample = RenderedSample();
+    return sample;
+}
+
+Sample& TheLargePart()
+{
+    static Sample sample = RenderedLargePart();
     return sample;
 }
 
@@ -118,9 +153,9 @@ void Report(benchmark::State& state, const Allocations& before, const Allocation
 }
 
 // The station: recipe and model set once, then one call per part.
-void BM_StationSteady(benchmark::State& state)
+void BM_StationSteady(benchmark::State& state, Sample& (*which)())
 {
-    Sample& s = TheSample();
+    Sample& s = which();
     if (!s.ok) {
         state.SkipWithError("cannot render the sample");
         return;
@@ -135,9 +170,9 @@ void BM_StationSteady(benchmark::State& state)
 }
 
 // Every call after a model change: two models one pixel apart, in turn.
-void BM_StationFirstAfterModelChange(benchmark::State& state)
+void BM_StationFirstAfterModelChange(benchmark::State& state, Sample& (*which)())
 {
-    Sample& s = TheSample();
+    Sample& s = which();
     if (!s.ok) {
         state.SkipWithError("cannot render the sample");
         return;
@@ -233,10 +268,10 @@ double Shape(const cv::Mat& roi, int threshold, bool circle)
     return std::sqrt(c.at<double>(2) + cx * cx + cy * cy);
 }
 
-void BM_StationOpenCv(benchmark::State& state)
+void BM_StationOpenCv(benchmark::State& state, Sample& (*which)())
 {
     cv::setNumThreads(1);
-    Sample& s = TheSample();
+    Sample& s = which();
     if (!s.ok) {
         state.SkipWithError("cannot render the sample");
         return;
@@ -274,9 +309,7 @@ void BM_StationOpenCv(benchmark::State& state)
                 values.push_back(Shape(roi, m.m_CircleThreshold, m.m_MeasureType == 1));
             }
         }
-        // The five formulas.
-        total += values[0] + (values[0] + values[1]) / 2 + values[4] - values[3] + 2 * values[3] +
-                 (values[0] > 32.3 && values[0] < 32.7 ? 1 : 0);
+        total += s.formulas(values);
         benchmark::DoNotOptimize(total);
     }
 }
@@ -284,10 +317,19 @@ void BM_StationOpenCv(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_StationSteady)->Name("BM_Station/sample/steady")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StationFirstAfterModelChange)->Name("BM_Station/sample/first_after_model_change")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StationSteady, sample, TheSample)->Name("BM_Station/sample/steady")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StationFirstAfterModelChange, sample, TheSample)
+    ->Name("BM_Station/sample/first_after_model_change")
+    ->Unit(benchmark::kMicrosecond);
 #if EDGETRIANGLE_HAVE_OPENCV
-BENCHMARK(BM_StationOpenCv)->Name("BM_Station/sample/opencv")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StationOpenCv, sample, TheSample)->Name("BM_Station/sample/opencv")->Unit(benchmark::kMicrosecond);
+#endif
+BENCHMARK_CAPTURE(BM_StationSteady, large, TheLargePart)->Name("BM_Station/large/steady")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StationFirstAfterModelChange, large, TheLargePart)
+    ->Name("BM_Station/large/first_after_model_change")
+    ->Unit(benchmark::kMicrosecond);
+#if EDGETRIANGLE_HAVE_OPENCV
+BENCHMARK_CAPTURE(BM_StationOpenCv, large, TheLargePart)->Name("BM_Station/large/opencv")->Unit(benchmark::kMicrosecond);
 #endif
 
 int main(int argc, char** argv)
@@ -299,6 +341,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&recorder);
     PrintRatio(recorder, "BM_Station/sample/steady", "BM_Station/sample/opencv");
     PrintRatio(recorder, "BM_Station/sample/first_after_model_change", "BM_Station/sample/opencv");
+    PrintRatio(recorder, "BM_Station/large/steady", "BM_Station/large/opencv");
+    PrintRatio(recorder, "BM_Station/large/first_after_model_change", "BM_Station/large/opencv");
     benchmark::Shutdown();
     return 0;
 }

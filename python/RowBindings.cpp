@@ -6,9 +6,9 @@
 #include <edgetriangle/recipe/KeyValueFile.h>
 #include <edgetriangle/recipe/RecipeFile.h>
 
-#include "Batch.h"
+#include "results/Batch.h"
 #include "Bindings.h"
-#include "ResultOutput.h"
+#include "results/ResultOutput.h"
 
 namespace edgetriangle::python {
 namespace {

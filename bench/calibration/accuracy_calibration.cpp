@@ -22,7 +22,7 @@
 #include <edgetriangle/edge/CircleMeasurement.h>
 #include <edgetriangle/edge/MarkerWindow.h>
 
-#include "PlaneResults.h"
+#include "results/PlaneResults.h"
 #include "support/RenderedPlane.h"
 
 namespace fs = std::filesystem;

@@ -17,6 +17,7 @@
 #include "edgetriangle/records/ResultFormula.h"
 #include "edgetriangle/records/ResultTriangle.h"
 #include "edgetriangle/records/LineData.h"
+#include "edgetriangle/records/Codes.h"
 #include "edgetriangle/edge/EdgeResult.h"
 #include "edgetriangle/toolbox/PixelRegion.h"
 #include "edgetriangle/recipe/RecipeManager.h"

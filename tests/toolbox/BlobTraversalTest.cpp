@@ -70,3 +70,29 @@ TEST(BlobTraversal, SamePointsInTheSameOrderAsThePlainFill)
         }
     }
 }
+
+TEST(BlobTraversal, SolidAndCheckerboardRegionsAsThePlainFill)
+{
+    // Sizes around the 64-pixel words the traversal keeps its bits in.
+    struct Case {
+        int w, h;
+        bool checker;
+    };
+    const Case cases[] = {{3, 3, false},  {63, 9, false},  {64, 7, false},  {65, 65, false}, {130, 4, false},
+                          {129, 70, false}, {9, 9, true},  {64, 31, true},  {66, 66, true},  {131, 17, true}};
+    for (const Case& c : cases) {
+        std::vector<unsigned char> px(static_cast<std::size_t>(c.w) * c.h, 255);
+        if (c.checker)
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) px[static_cast<std::size_t>(y) * c.w + x] = (x + y) % 2 == 0 ? 255 : 0;
+        const std::vector<CPixelRegion> expected = PlainFill(px, c.w, c.h);
+        std::vector<CPixelRegion> regions;
+        edgetriangle::toolbox::BlobAnalysis(px.data(), c.w, c.h, regions, 3);
+        ASSERT_EQ(regions.size(), expected.size()) << c.w << "x" << c.h;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(regions[i].m_Points, expected[i].m_Points) << c.w << "x" << c.h;
+            EXPECT_EQ(regions[i].m_MaxX, expected[i].m_MaxX);
+            EXPECT_EQ(regions[i].m_MaxY, expected[i].m_MaxY);
+        }
+    }
+}

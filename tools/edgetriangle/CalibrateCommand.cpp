@@ -10,7 +10,7 @@
 #include <edgetriangle/calibration/CameraCalibration.h>
 
 #include "Canvas.h"
-#include "FileProblem.h"
+#include "results/FileProblem.h"
 
 namespace edgetriangle::tool {
 namespace fs = std::filesystem;

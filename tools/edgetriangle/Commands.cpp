@@ -17,9 +17,9 @@
 #include <edgetriangle/recipe/RecipeFile.h>
 #include <edgetriangle/recipe/RecipeFolder.h>
 
-#include "Batch.h"
+#include "results/Batch.h"
 #include "Overlay.h"
-#include "ResultOutput.h"
+#include "results/ResultOutput.h"
 
 namespace edgetriangle::tool {
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "FileProblem.h"
+#include "results/FileProblem.h"
 
 namespace edgetriangle::tool {
 

@@ -8,13 +8,15 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <type_traits>
 
 #include <edgetriangle/EdgeTriangle.h>
 #include <edgetriangle/edge/MarkerWindow.h>
 #include <edgetriangle/framework/NumberText.h>
 #include <edgetriangle/framework/TextFile.h>
 #include <edgetriangle/recipe/RecipeFile.h>
-#include <edgetriangle/recipe/RecipeKeys.h>
+#include <edgetriangle/recipe/RecipeFields.h>
+#include <edgetriangle/records/Codes.h>
 
 #include "Commands.h"
 #include "FormulaSyntax.h"
@@ -23,7 +25,8 @@ namespace edgetriangle::tool {
 namespace {
 
 using recipe::KeyGroup;
-using recipe::RecipeKey;
+using recipe::KeyType;
+using recipe::RecipeField;
 
 struct Line {
     int number;
@@ -77,15 +80,6 @@ const char* GroupName(KeyGroup group)
     }
 }
 
-const char* CountKey(KeyGroup group)
-{
-    switch (group) {
-    case KeyGroup::Model: return "MODEL_COUNT";
-    case KeyGroup::Marker: return "MARKER_COUNT";
-    default: return "FORMULA_COUNT";
-    }
-}
-
 // Records are numbered from 1 (as in references and reports), their keys
 // from 00.
 std::string Numbered(KeyGroup group, std::size_t first, std::size_t last)
@@ -107,17 +101,19 @@ std::string Number(double value)
 
 // What a number key's value reads as, when the text is not a plain number
 // (the conversion stops silently at the first character it cannot use).
-std::optional<std::string> NumberProblem(const RecipeKey& key, const std::string& value)
+// Integer fields drop grave accents first ("1`024"); counts do not.
+std::optional<std::string> NumberProblem(const RecipeField& key, const std::string& value)
 {
     const std::size_t begin = value.find_first_not_of(" \t");
     const std::size_t end = value.find_last_not_of(" \t");
-    const std::string text = begin == std::string::npos ? "" : value.substr(begin, end - begin + 1);
-    if (key.type == recipe::KeyType::Integer) {
+    std::string text = begin == std::string::npos ? "" : value.substr(begin, end - begin + 1);
+    if (key.type == KeyType::Integer) {
+        if (key.Numbered()) std::erase(text, '`');
         const bool plain = !text.empty() &&
                            std::all_of(text.begin() + (text[0] == '-' || text[0] == '+'), text.end(),
                                        [](char c) { return c >= '0' && c <= '9'; }) &&
                            text.find_first_of("0123456789") != std::string::npos;
-        const int read = framework::ParseInt(value);
+        const int read = key.Numbered() ? recipe::ParseFieldInt(value) : framework::ParseInt(value);
         if (!plain) return "is not a whole number: it reads as " + std::to_string(read);
         if (read == INT_MAX || read == INT_MIN) {
             const std::string digits = text.substr(text[0] == '-' || text[0] == '+');
@@ -127,7 +123,7 @@ std::optional<std::string> NumberProblem(const RecipeKey& key, const std::string
         }
         return std::nullopt;
     }
-    if (key.type == recipe::KeyType::Real) {
+    if (key.type == KeyType::Real) {
         std::size_t consumed = 0;
         const double read = framework::ParseReal(text, &consumed);
         if (text.empty() || consumed != text.size() || !std::isfinite(read))
@@ -154,7 +150,7 @@ std::string Normalised(const std::string& key)
     return stem + digits;
 }
 
-std::string Nearest(const std::string& key, std::span<const RecipeKey> keys, std::size_t& distance)
+std::string Nearest(const std::string& key, std::size_t& distance)
 {
     distance = SIZE_MAX;
     if (key.size() > 64) return "";  // no key is that long: nothing is near
@@ -163,9 +159,9 @@ std::string Nearest(const std::string& key, std::span<const RecipeKey> keys, std
     for (std::size_t i = wanted.size(); i > 0 && std::isdigit(static_cast<unsigned char>(wanted[i - 1])); --i)
         digits.insert(digits.begin(), wanted[i - 1]);
     std::string best;
-    for (const RecipeKey& k : keys) {
+    for (const RecipeField& k : recipe::RecipeFields()) {
         const std::string candidate =
-            std::string(k.prefix) + (k.group == KeyGroup::Count ? "" : (digits.empty() ? "00" : digits));
+            std::string(k.prefix) + (k.Numbered() ? (digits.empty() ? "00" : digits) : "");
         const std::size_t d = EditDistance(wanted, candidate);
         if (d < distance) {
             distance = d;
@@ -205,12 +201,32 @@ int RunLint(const LintOptions& options, std::ostream& out)
     return findings.empty() ? 0 : 1;
 }
 
-std::vector<LintFinding> LintLines(const std::vector<std::string>& text, const CQelImageData& model,
-                                   const CRecipeTriangle* read)
-{
-    const auto keys = recipe::RecipeKeys();
-    std::vector<Finding> findings;
+
+namespace {
+
+// What a line told, and where each key stands.
+struct KeyIndex {
     std::vector<Line> lines;
+    std::map<std::string, int> firstLine;
+    std::map<KeyGroup, std::map<std::size_t, std::set<std::string>>> present;  // group -> index -> prefixes
+    std::map<std::string, int> countLine;
+
+    int LineOf(const std::string& key, int otherwise = 0) const
+    {
+        const auto found = firstLine.find(key);
+        return found != firstLine.end() ? found->second : otherwise;
+    }
+    int CountLine(KeyGroup group) const { return LineOf(std::string(recipe::CountKey(group))); }
+    const std::string* Value(const std::string& key) const
+    {
+        for (const Line& line : lines)
+            if (line.key == key) return &line.value;
+        return nullptr;
+    }
+};
+
+void SplitLines(const std::vector<std::string>& text, KeyIndex& index, std::vector<Finding>& findings)
+{
     for (std::size_t i = 0; i < text.size(); ++i) {
         const int number = static_cast<int>(std::min<std::size_t>(i + 1, INT_MAX));
         const std::size_t equals = text[i].find('=');
@@ -219,14 +235,27 @@ std::vector<LintFinding> LintLines(const std::vector<std::string>& text, const C
                 findings.push_back({number, "no '=' on this line: it is ignored"});
             continue;
         }
-        lines.push_back({number, text[i].substr(0, equals), text[i].substr(equals + 1)});
+        index.lines.push_back({number, text[i].substr(0, equals), text[i].substr(equals + 1)});
     }
+}
 
-    // Known keys, duplicates, blanks, numbers.
-    std::map<std::string, int> firstLine;
-    std::map<KeyGroup, std::map<std::size_t, std::set<std::string>>> present;  // group -> index -> prefixes
-    std::map<std::string, int> countLine;
-    for (const Line& line : lines) {
+// The field a key names, with the index of a numbered one.
+const RecipeField* KnownField(const std::string& key, std::optional<std::size_t>& index)
+{
+    for (const RecipeField& field : recipe::RecipeFields()) {
+        if (!field.Numbered()) {
+            if (key == field.prefix) return &field;
+        } else if (key.size() > field.prefix.size() && key.compare(0, field.prefix.size(), field.prefix) == 0) {
+            if ((index = IndexOf(key.substr(field.prefix.size())))) return &field;
+        }
+    }
+    return nullptr;
+}
+
+// Known keys, duplicates, blanks, numbers.
+void CheckKeys(KeyIndex& index, std::vector<Finding>& findings)
+{
+    for (const Line& line : index.lines) {
         if (line.key.empty()) {
             findings.push_back({line.number, "the line starts with '=': a key without a name, ignored"});
             continue;
@@ -234,32 +263,21 @@ std::vector<LintFinding> LintLines(const std::vector<std::string>& text, const C
         if (HasOuterBlank(line.key))
             findings.push_back({line.number, "blank around the key '" + line.key +
                                                  "': blanks are part of the key, so it matches no field"});
-        const auto [it, inserted] = firstLine.emplace(line.key, line.number);
+        const auto [it, inserted] = index.firstLine.emplace(line.key, line.number);
         if (!inserted) {
             findings.push_back({line.number, "duplicate key " + line.key + ": the first one, at line " +
                                                  std::to_string(it->second) + ", wins"});
             continue;
         }
-        const RecipeKey* known = nullptr;
-        for (const RecipeKey& key : keys) {
-            if (key.group == KeyGroup::Count) {
-                if (line.key == key.prefix) {
-                    known = &key;
-                    countLine[line.key] = line.number;
-                }
-            } else if (line.key.size() > key.prefix.size() &&
-                       line.key.compare(0, key.prefix.size(), key.prefix) == 0) {
-                if (const auto index = IndexOf(line.key.substr(key.prefix.size()))) {
-                    known = &key;
-                    present[key.group][*index].insert(std::string(key.prefix));
-                }
-            }
-            if (known) break;
-        }
-        if (known) {
+        std::optional<std::size_t> number;
+        if (const RecipeField* known = KnownField(line.key, number)) {
+            if (number)
+                index.present[known->group][*number].insert(std::string(known->prefix));
+            else
+                index.countLine[line.key] = line.number;
             if (HasOuterBlank(line.value))
                 findings.push_back({line.number, "blank around the value of " + line.key +
-                                                     (known->type == recipe::KeyType::Text
+                                                     (known->type == KeyType::Text
                                                           ? ": the blanks are part of the text"
                                                           : ": the number reads the same, but the file differs "
                                                             "from what the library writes")});
@@ -268,7 +286,7 @@ std::vector<LintFinding> LintLines(const std::vector<std::string>& text, const C
             continue;
         }
         std::size_t distance = 0;
-        const std::string best = Nearest(line.key, keys, distance);
+        const std::string best = Nearest(line.key, distance);
         std::string message = "unknown key " + line.key + ": it is ignored";
         if (distance <= 4 && best != line.key) {
             message += " (nearest known key: " + best;
@@ -277,131 +295,198 @@ std::vector<LintFinding> LintLines(const std::vector<std::string>& text, const C
         }
         findings.push_back({line.number, message});
     }
+}
 
-    // Counts against the numbered keys, and missing keys whose file default
-    // is not the default of a record made in memory. An index without any
-    // key is reported once per run of such indices, so a large count cannot
-    // flood the report.
-    auto value = [&](const std::string& key) -> const std::string* {
-        for (const Line& line : lines)
-            if (line.key == key) return &line.value;
-        return nullptr;
-    };
+// Counts against the numbered keys, and missing keys whose file default is
+// not the default of a record made in memory. An index without any key is
+// reported once per run of such indices, so a large count cannot flood the
+// report.
+void CheckCounts(KeyIndex& index, std::vector<Finding>& findings)
+{
     for (KeyGroup group : {KeyGroup::Model, KeyGroup::Marker, KeyGroup::Formula}) {
-        const std::string countKey = CountKey(group);
-        const std::string* countText = value(countKey);
+        const std::string countKey(recipe::CountKey(group));
+        const std::string* countText = index.Value(countKey);
         const int written = countText ? framework::ParseInt(*countText) : 0;
-        const int line = countLine.count(countKey) ? countLine[countKey] : 0;
+        const int line = index.countLine.count(countKey) ? index.countLine[countKey] : 0;
         if (written < 0) findings.push_back({line, countKey + " is negative: it reads as 0"});
         const long long count = std::max(0, written);
-        if (count > 100000) {
-            findings.push_back({line, countKey + " is above 100000: the library refuses the recipe"});
+        if (count > recipe::kMaxStoredCount) {
+            findings.push_back({line, countKey + " is above " + std::to_string(recipe::kMaxStoredCount) +
+                                          ": the library refuses the recipe"});
             continue;
         }
-        for (const auto& [index, prefixes] : present[group]) {
-            if (static_cast<long long>(index) >= count)
-                findings.push_back({firstLine[*prefixes.begin() + recipe::IndexSuffix(index)],
-                                    std::string("keys of ") + Numbered(group, index, index) + " are ignored: " +
+        auto& present = index.present[group];
+        for (const auto& [number, prefixes] : present) {
+            if (static_cast<long long>(number) >= count)
+                findings.push_back({index.firstLine[*prefixes.begin() + recipe::IndexSuffix(number)],
+                                    std::string("keys of ") + Numbered(group, number, number) + " are ignored: " +
                                         countKey + " is " + std::to_string(count)});
         }
+        const auto fields = recipe::RecipeFields(group);
         std::string differing;
-        for (const RecipeKey& key : keys)
-            if (key.group == group && key.missing != key.recordDefault)
+        for (const RecipeField& key : fields)
+            if (key.missing != key.recordDefault)
                 differing += std::string(differing.empty() ? "" : ", ") +
                              std::string(key.prefix.substr(0, key.prefix.size() - 1)) + " " + Number(key.missing) +
                              " instead of " + Number(key.recordDefault);
-        for (long long index = 0; index < count; ++index) {
-            const auto found = present[group].find(static_cast<std::size_t>(index));
-            if (found == present[group].end()) {
-                long long last = index;
-                while (last + 1 < count && !present[group].count(static_cast<std::size_t>(last + 1))) ++last;
-                findings.push_back({line, "no keys for " + Numbered(group, static_cast<std::size_t>(index),
+        for (long long number = 0; number < count; ++number) {
+            const auto found = present.find(static_cast<std::size_t>(number));
+            if (found == present.end()) {
+                long long last = number;
+                while (last + 1 < count && !present.count(static_cast<std::size_t>(last + 1))) ++last;
+                findings.push_back({line, "no keys for " + Numbered(group, static_cast<std::size_t>(number),
                                                                     static_cast<std::size_t>(last)) +
                                               ": every field takes its file default" +
                                               (differing.empty() ? std::string() : " (" + differing + ")")});
-                index = last;
+                number = last;
                 continue;
             }
-            for (const RecipeKey& key : keys) {
-                if (key.group != group || key.missing == key.recordDefault) continue;
+            for (const RecipeField& key : fields) {
+                if (key.missing == key.recordDefault) continue;
                 if (found->second.count(std::string(key.prefix))) continue;
-                findings.push_back({line, std::string(key.prefix) + recipe::IndexSuffix(static_cast<std::size_t>(index)) +
+                findings.push_back({line, std::string(key.prefix) + recipe::IndexSuffix(static_cast<std::size_t>(number)) +
                                               " is missing: it reads as " + Number(key.missing) + ", while a " +
                                               GroupName(group) + " made in memory has " + Number(key.recordDefault)});
             }
         }
     }
+}
 
-    // What the library makes of the recipe: regions on the model image, references.
-    if (read) {
-        CRecipeTriangle recipeRead = *read;  // CheckFormulationString takes a pointer to a mutable recipe
-        const std::string size = std::to_string(model.GetWidth()) + "x" + std::to_string(model.GetHeight());
-        for (std::size_t i = 0; i < recipeRead.m_RecipeMarker.size() && model.GetImageExist(); ++i) {
-            const CRecipeMarker& m = recipeRead.m_RecipeMarker[i];
-            const std::string suffix = recipe::IndexSuffix(i);
-            const int line = firstLine.count("MARKER_ROI_LEFT_" + suffix) ? firstLine["MARKER_ROI_LEFT_" + suffix]
-                                                                         : countLine["MARKER_COUNT"];
-            const std::string region = std::to_string(m.m_RoiLeft) + "," + std::to_string(m.m_RoiTop) + " " +
-                                       std::to_string(m.m_RoiWidth) + "x" + std::to_string(m.m_RoiHeight);
-            const std::string name = "marker " + std::to_string(i + 1) + ": ";
-            int windowWidth = 0;
-            CQelImageData band, window;
-            if (!edge::MarkerWindowWidth(m.m_RoiLeft, m.m_RoiTop, m.m_RoiWidth, m.m_RoiHeight, model.GetWidth(),
-                                         model.GetHeight(), windowWidth)) {
-                findings.push_back({line, name + "region " + region + " is empty or not inside the model image " +
-                                              size + ": the marker will fail with -3"});
-            } else if (!model.GetBandImage(m.m_TypeBand, &band)) {
-                findings.push_back({line, name + "band " + std::to_string(m.m_TypeBand) +
-                                              " is not available in the model image: the marker will fail with -3"});
-            } else if (!model.GetBandImage(m.m_TypeBand, m.m_RoiLeft, m.m_RoiTop, windowWidth, m.m_RoiHeight,
-                                           &window)) {
-                findings.push_back({line, name + "region " + region + " (window " + std::to_string(windowWidth) +
-                                              " columns wide) cannot be cut from the model image " + size +
-                                              ": the marker will fail with -3"});
-            }
-        }
-        // The opt-in options know the values 0 and 1.
-        auto option = [&](const std::string& key, int value, const std::string& what) {
-            if (value != 0 && value != 1)
-                findings.push_back({firstLine.count(key) ? firstLine[key] : 0,
-                                    key + "=" + std::to_string(value) + " is neither 0 nor 1: " + what});
-        };
-        for (std::size_t i = 0; i < recipeRead.m_RecipeModel.size(); ++i)
-            option("MODEL_TYPE_SUBPIXEL_" + recipe::IndexSuffix(i), recipeRead.m_RecipeModel[i].m_TypeSubpixel,
-                   "the model keeps its whole-pixel centre, as with 0");
-        for (std::size_t i = 0; i < recipeRead.m_RecipeMarker.size(); ++i) {
-            const CRecipeMarker& m = recipeRead.m_RecipeMarker[i];
-            const std::string key = "MARKER_TYPE_CONTOUR_" + recipe::IndexSuffix(i);
-            if (m.m_MeasureType == 1 || m.m_MeasureType == 2)
-                option(key, m.m_TypeContour, "the marker will fail with -18");
-            else if (m.m_TypeContour != 0)
-                findings.push_back({firstLine.count(key) ? firstLine[key] : 0,
-                                    key + "=" + std::to_string(m.m_TypeContour) +
-                                        ": a contour mode has no effect on a line marker"});
-        }
-        for (std::size_t i = 0; i < recipeRead.m_RecipeFormula.size(); ++i) {
-            const CRecipeFormula& f = recipeRead.m_RecipeFormula[i];
-            CString readable;
-            if (CEdgeTriangle::CheckFormulationString(f.m_Formulation, readable, &recipeRead)) {
-                const std::string problem = ExpressionProblem(f.m_Formulation, recipeRead.m_RecipeMarker.size());
-                if (problem.empty()) continue;
-                const std::string key = "FORMULA_FORMULATION_" + recipe::IndexSuffix(i);
-                findings.push_back({firstLine.count(key) ? firstLine[key] : countLine["FORMULA_COUNT"],
-                                    "formula " + std::to_string(i + 1) +
-                                        (f.m_ResultName.empty() ? std::string() : " (" + f.m_ResultName + ")") +
-                                        " '" + f.m_Formulation + "': " + problem + ": it will fail with -11"});
-                continue;
-            }
-            const std::string key = "FORMULA_FORMULATION_" + recipe::IndexSuffix(i);
-            findings.push_back({firstLine.count(key) ? firstLine[key] : countLine["FORMULA_COUNT"],
-                                "formula " + std::to_string(i + 1) +
-                                    (f.m_ResultName.empty() ? std::string() : " (" + f.m_ResultName + ")") + " '" +
-                                    f.m_Formulation + "': a reference is malformed or names no marker (" +
-                                    std::to_string(recipeRead.GetRecipeMarkerCount()) +
-                                    (recipeRead.GetRecipeMarkerCount() == 1 ? " marker)" : " markers)")});
+// Marker regions on the model image.
+void CheckRegions(const CRecipeTriangle& read, const CQelImageData& model, const KeyIndex& index,
+                  std::vector<Finding>& findings)
+{
+    if (!model.GetImageExist()) return;
+    const std::string size = std::to_string(model.GetWidth()) + "x" + std::to_string(model.GetHeight());
+    const std::string fails = ": the marker will fail with " + std::to_string(status::kWindowNotCut);
+    for (std::size_t i = 0; i < read.m_RecipeMarker.size(); ++i) {
+        const CRecipeMarker& m = read.m_RecipeMarker[i];
+        const int line = index.LineOf("MARKER_ROI_LEFT_" + recipe::IndexSuffix(i), index.CountLine(KeyGroup::Marker));
+        const std::string region = std::to_string(m.m_RoiLeft) + "," + std::to_string(m.m_RoiTop) + " " +
+                                   std::to_string(m.m_RoiWidth) + "x" + std::to_string(m.m_RoiHeight);
+        const std::string name = "marker " + std::to_string(i + 1) + ": ";
+        int windowWidth = 0;
+        CQelImageData band, window;
+        if (!edge::MarkerWindowWidth(m.m_RoiLeft, m.m_RoiTop, m.m_RoiWidth, m.m_RoiHeight, model.GetWidth(),
+                                     model.GetHeight(), windowWidth)) {
+            findings.push_back({line, name + "region " + region + " is empty or not inside the model image " + size +
+                                          fails});
+        } else if (!model.GetBandImage(m.m_TypeBand, &band)) {
+            findings.push_back({line, name + "band " + std::to_string(m.m_TypeBand) +
+                                          " is not available in the model image" + fails});
+        } else if (!model.GetBandImage(m.m_TypeBand, m.m_RoiLeft, m.m_RoiTop, windowWidth, m.m_RoiHeight, &window)) {
+            findings.push_back({line, name + "region " + region + " (window " + std::to_string(windowWidth) +
+                                          " columns wide) cannot be cut from the model image " + size + fails});
         }
     }
+}
 
+std::string WithArticle(std::string_view label)
+{
+    std::string text(label);
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    const bool vowel = !text.empty() && std::string_view("aeiou").find(text[0]) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + text;
+}
+
+// Why a value read is not one of the field's valid ones; empty when it is.
+std::string InvalidValue(const RecipeField& field, double value)
+{
+    if (field.Accepts(value)) return "";
+    std::string why;
+    if (!field.choices.empty()) {
+        if (field.choices.size() == 2) {
+            why = "is neither " + std::to_string(field.choices[0].value) + " nor " +
+                  std::to_string(field.choices[1].value);
+        } else {
+            why = "is not one of";
+            for (std::size_t i = 0; i < field.choices.size(); ++i)
+                why += (i ? ", " : " ") + std::to_string(field.choices[i].value);
+        }
+    } else if (std::isnan(value)) {
+        why = "is not a number";
+    } else if (value > field.max) {
+        why = "is above " + Number(field.max);
+    } else {
+        why = (field.minOpen ? "is not above " : "is below ") + Number(field.min);
+    }
+    why += ": " + std::string(field.otherwise);
+    if (field.failure != 0) why += " with " + std::to_string(field.failure);
+    return why;
+}
+
+// Every value written against the field's valid values, and fields set for
+// a kind of record they do nothing for.
+template <class Record>
+void CheckRecordValues(const std::vector<Record>& records, KeyGroup group, int Record::*kindMember,
+                       const KeyIndex& index, std::vector<Finding>& findings)
+{
+    const auto kinds = recipe::KindNames(group);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Record& record = records[i];
+        const int kind = record.*kindMember;
+        const auto kindName = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.value == kind; });
+        for (const RecipeField& field : recipe::RecipeFields(group)) {
+            const std::string key = std::string(field.prefix) + recipe::IndexSuffix(i);
+            const int line = index.LineOf(key, -1);
+            if (line < 0) continue;  // a missing key reads as its file default
+            const auto& member = [&]() -> const recipe::FieldMember<Record>& {
+                if constexpr (std::is_same_v<Record, CRecipeModel>) return field.model;
+                else return field.marker;
+            }();
+            const double value = member.integer ? record.*member.integer : record.*member.real;
+            const std::string written = key + "=" + *index.Value(key);
+            if (kindName != kinds.end() && !field.StoredOnly() && !field.ActsOn(kind)) {
+                if (!field.IsDefault(value))
+                    findings.push_back({line, written + ": " + WithArticle(field.label) + " has no effect on a " +
+                                                  std::string(kindName->meaning) + " " + GroupName(group)});
+                continue;
+            }
+            if (const std::string why = InvalidValue(field, value); !why.empty())
+                findings.push_back({line, written + " " + why});
+        }
+    }
+}
+
+// References and expressions of the formulas.
+void CheckFormulas(const CRecipeTriangle& read, const KeyIndex& index, std::vector<Finding>& findings)
+{
+    CRecipeTriangle recipe = read;  // CheckFormulationString takes a pointer to a mutable recipe
+    for (std::size_t i = 0; i < recipe.m_RecipeFormula.size(); ++i) {
+        const CRecipeFormula& f = recipe.m_RecipeFormula[i];
+        const int line = index.LineOf("FORMULA_FORMULATION_" + recipe::IndexSuffix(i), index.CountLine(KeyGroup::Formula));
+        const std::string name = "formula " + std::to_string(i + 1) +
+                                 (f.m_ResultName.empty() ? std::string() : " (" + f.m_ResultName + ")") + " '" +
+                                 f.m_Formulation + "': ";
+        CString readable;
+        if (CEdgeTriangle::CheckFormulationString(f.m_Formulation, readable, &recipe)) {
+            const std::string problem = ExpressionProblem(f.m_Formulation, recipe.m_RecipeMarker.size());
+            if (!problem.empty())
+                findings.push_back({line, name + problem + ": it will fail with " + std::to_string(status::kFormulaFailed)});
+            continue;
+        }
+        findings.push_back({line, name + "a reference is malformed or names no marker (" +
+                                      std::to_string(recipe.GetRecipeMarkerCount()) +
+                                      (recipe.GetRecipeMarkerCount() == 1 ? " marker)" : " markers)")});
+    }
+}
+
+}  // namespace
+
+std::vector<LintFinding> LintLines(const std::vector<std::string>& text, const CQelImageData& model,
+                                   const CRecipeTriangle* read)
+{
+    std::vector<Finding> findings;
+    KeyIndex index;
+    SplitLines(text, index, findings);
+    CheckKeys(index, findings);
+    CheckCounts(index, findings);
+    if (read) {
+        CheckRegions(*read, model, index, findings);
+        CheckRecordValues(read->m_RecipeModel, KeyGroup::Model, &CRecipeModel::m_TypeMethod, index, findings);
+        CheckRecordValues(read->m_RecipeMarker, KeyGroup::Marker, &CRecipeMarker::m_MeasureType, index, findings);
+        CheckFormulas(*read, index, findings);
+    }
     std::stable_sort(findings.begin(), findings.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
     // Keys and values come from the file: keep control bytes off the terminal.

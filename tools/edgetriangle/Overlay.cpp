@@ -7,9 +7,10 @@
 
 #include <edgetriangle/edge/CircleMeasurement.h>
 #include <edgetriangle/edge/MarkerWindow.h>
+#include <edgetriangle/records/Codes.h>
 
 #include "Canvas.h"
-#include "StatusText.h"
+#include "results/StatusText.h"
 
 namespace edgetriangle::tool {
 namespace {
@@ -67,7 +68,7 @@ void Legend(Canvas& canvas, const CRecipeTriangle& recipe, const CResultTriangle
         const std::string name = f ? f->m_ResultName : recipe.m_RecipeFormula[i].m_ResultName;
         char value[64];
         std::snprintf(value, sizeof value, "%.4f", f ? f->m_Value : 0.0);
-        const bool good = f && f->m_Status == 1;
+        const bool good = f && f->m_Status == status::kSuccess;
         canvas.Text(4, y, name + (good ? " = " + std::string(value) : ": " + StatusText(Stage::Formula, f ? f->m_Status : 0)),
                     good ? kGood : kBad);
     }
@@ -105,9 +106,9 @@ void DrawContourPoints(Canvas& canvas, const CQelImageData& source, const CResul
         return;
     CResultMarker again;
     std::vector<edge::CContourPoint> points;
-    const int measured = marker.m_MeasureType == 1 ? edge::MeasureCircle(band, marker, again, &points)
+    const int measured = marker.m_MeasureType == measure::kCircle ? edge::MeasureCircle(band, marker, again, &points)
                                                    : edge::MeasureEllipse(band, marker, again, &points);
-    if (measured != 1) return;
+    if (measured != status::kSuccess) return;
     for (const edge::CContourPoint& p : points) {
         const double x = p.m_X + marker.m_RoiLeft + ox, y = p.m_Y + marker.m_RoiTop + oy;
         canvas.Plot(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), p.m_Used ? kEdge : kRejected);
@@ -127,7 +128,7 @@ bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
     for (std::size_t i = 0; i < r.m_ResultModel.size(); ++i) {
         const CResultModel& m = r.m_ResultModel[i];
         char text[96];
-        if (m.m_Status == 1) {
+        if (m.m_Status == status::kSuccess) {
             canvas.Rectangle(m.m_Left - 1, m.m_Top - 1, m.m_Right, m.m_Bottom, kModel);
             std::snprintf(text, sizeof text, "MODEL %zu %.3f", i + 1, m.m_Score);
             Label(canvas, labels, m.m_Left, m.m_Top, m.m_Bottom, text, kModel);
@@ -148,7 +149,7 @@ bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
     for (std::size_t i = 0; i < count; ++i) {
         const CRecipeMarker& marker = recipe.m_RecipeMarker[i];
         const CResultMarker& m = r.m_ResultMarker[i];
-        const bool good = m.m_Status == 1;
+        const bool good = m.m_Status == status::kSuccess;
         const double left = marker.m_RoiLeft + ox, top = marker.m_RoiTop + oy;
         const double right = left + marker.m_RoiWidth, bottom = top + marker.m_RoiHeight;
         canvas.Rectangle(left - 1, top - 1, right, bottom, good ? kGood : kBad);
@@ -156,10 +157,10 @@ bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
         if (!good) {
             std::snprintf(text, sizeof text, "%zu %s", i + 1,
                           StatusText(Stage::Marker, m.m_Status).c_str());
-        } else if (m.m_MeasureType == 0) {
+        } else if (m.m_MeasureType == measure::kLine) {
             DrawLine(canvas, marker, m, ox, oy);
             std::snprintf(text, sizeof text, "%zu L=%.3f", i + 1, m.m_Length);
-        } else if (m.m_MeasureType == 1) {
+        } else if (m.m_MeasureType == measure::kCircle) {
             canvas.Ellipse(m.m_CenterX + ox, m.m_CenterY + oy, m.m_Length, m.m_Length, 0, kGood);
             if (marker.m_TypeContour == 1) DrawContourPoints(canvas, source, r.m_ResultModel.front(), marker, ox, oy);
             canvas.Cross(m.m_CenterX + ox, m.m_CenterY + oy, 3, kGood);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Batch.h"
+#include "results/Batch.h"
 
 namespace edgetriangle::tool {
 

@@ -8,7 +8,7 @@
 #include <edgetriangle/EdgeTriangle.h>
 
 #include "Canvas.h"
-#include "StatusText.h"
+#include "results/StatusText.h"
 
 namespace edgetriangle::tool {
 namespace {
@@ -107,7 +107,7 @@ int RunProfile(const std::string& recipePath, const std::string& imagePath, int 
         return 2;
     }
     const CRecipeMarker marker = *recipe.GetRecipeMarker(static_cast<unsigned>(markerNumber - 1));
-    if (marker.m_MeasureType != 0) {
+    if (marker.m_MeasureType != measure::kLine) {
         std::cerr << "edgetriangle: marker " << markerNumber << " is a "
                   << MeasureTypeName(marker.m_MeasureType) << " marker; profiles exist for line markers\n";
         return 2;
@@ -130,7 +130,7 @@ int RunProfile(const std::string& recipePath, const std::string& imagePath, int 
         << StatusText(Stage::Marker, result.m_Status) << "\n";
     const bool alongX = marker.m_EdgeDirection == 1;
     const int origin = alongX ? marker.m_RoiLeft : marker.m_RoiTop;
-    if (result.m_Status == 1) {
+    if (result.m_Status == status::kSuccess) {
         std::snprintf(line, sizeof line, "first %.4f  second %.4f  length %.4f  (%s in the image's frame)\n",
                       alongX ? result.m_FirstX : result.m_FirstY, alongX ? result.m_SecondX : result.m_SecondY,
                       result.m_Length, alongX ? "x" : "y");
@@ -138,7 +138,7 @@ int RunProfile(const std::string& recipePath, const std::string& imagePath, int 
     }
     out << "profile along " << (alongX ? "x (column means)" : "y (row means)") << "; sample k is "
         << (alongX ? "column " : "row ") << origin << " + k of the image"
-        << (marker.m_TypePreprocess == 1 ? "; Sobel preprocessing: the edge profile is the mean gradient, "
+        << (marker.m_TypePreprocess == preprocess::kGradient ? "; Sobel preprocessing: the edge profile is the mean gradient, "
                                            "no intensity profile"
                                          : "")
         << "\n";
@@ -164,12 +164,12 @@ int RunProfile(const std::string& recipePath, const std::string& imagePath, int 
         Canvas canvas(900, 460, {20, 20, 24});
         const std::size_t samples = std::max(intensity.size(), edge.size());
         Panel(canvas, 10, 190, intensity, samples, kIntensity, {}, "INTENSITY PROFILE",
-              marker.m_TypePreprocess == 1 ? "NO INTENSITY PROFILE: SOBEL PREPROCESSING"
+              marker.m_TypePreprocess == preprocess::kGradient ? "NO INTENSITY PROFILE: SOBEL PREPROCESSING"
                                            : "NO INTENSITY PROFILE: " + StatusText(Stage::Marker, result.m_Status));
         Panel(canvas, 230, 190, edge, samples, kEdgeProfile,
               {{marker.m_EdgePosiThres, Threshold("RISING AT OR ABOVE", marker.m_EdgePosiThres)},
                {marker.m_EdgeNegaThres, Threshold("FALLING AT OR BELOW", marker.m_EdgeNegaThres)}},
-              marker.m_TypePreprocess == 1 ? "EDGE PROFILE (MEAN SOBEL GRADIENT) AND THRESHOLDS"
+              marker.m_TypePreprocess == preprocess::kGradient ? "EDGE PROFILE (MEAN SOBEL GRADIENT) AND THRESHOLDS"
                                            : "EDGE PROFILE AND THRESHOLDS",
               "NO EDGE PROFILE: " + StatusText(Stage::Marker, result.m_Status));
         const int left = kLeft, right = canvas.Width() - kRightMargin;
@@ -200,7 +200,7 @@ int RunProfile(const std::string& recipePath, const std::string& imagePath, int 
             return 2;
         }
     }
-    return code == 1 ? 0 : 1;
+    return code == status::kSuccess ? 0 : 1;
 }
 
 }  // namespace edgetriangle::tool

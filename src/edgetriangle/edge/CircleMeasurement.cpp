@@ -6,6 +6,7 @@
 
 #include "edgetriangle/imagelib/DataFitting.h"
 #include "edgetriangle/imagelib/QelImageData.h"
+#include "edgetriangle/records/Codes.h"
 #include "edgetriangle/records/RecipeMarker.h"
 #include "edgetriangle/records/ResultMarker.h"
 #include "edgetriangle/toolbox/BlobAnalysis.h"
@@ -17,7 +18,7 @@ namespace edgetriangle::edge {
 
 namespace {
 
-constexpr int kFailed = -18;
+constexpr int kFailed = status::kContourFailed;
 
 enum class Shape { Circle, Ellipse };
 
@@ -93,7 +94,7 @@ int Measure(Shape shape, const CQelImageData& band, const CRecipeMarker& marker,
             result.m_FirstX = result.m_FirstY = c[2];
             result.m_SecondX = result.m_SecondY = c[3];
         }
-        return 1;
+        return status::kSuccess;
     } catch (const std::bad_alloc&) {
         return kFailed;
     }

@@ -6,6 +6,7 @@
 #include "edgetriangle/edge/EdgeExtraction.h"
 #include "edgetriangle/edge/Profile.h"
 #include "edgetriangle/imagelib/QelImageData.h"
+#include "edgetriangle/records/Codes.h"
 #include "edgetriangle/records/RecipeMarker.h"
 #include "edgetriangle/records/ResultMarker.h"
 #include "edgetriangle/toolbox/SobelSigned.h"
@@ -13,11 +14,11 @@
 namespace edgetriangle::edge {
 namespace {
 
-constexpr int kMeasured = 1;
-constexpr int kUnsupported = -10;
-constexpr int kFirstMissing = -15;
-constexpr int kSecondMissing = -16;
-constexpr int kSobelFailed = -17;
+constexpr int kMeasured = status::kSuccess;
+constexpr int kUnsupported = status::kUnknownMeasurement;
+constexpr int kFirstMissing = status::kFirstEdgeMissing;
+constexpr int kSecondMissing = status::kSecondEdgeMissing;
+constexpr int kSobelFailed = status::kSobelFailed;
 
 bool UsableBand(const CQelImageData& band) noexcept
 {
@@ -55,14 +56,14 @@ int MeasureLine(const CQelImageData& band, const CRecipeMarker* marker, CResultM
     if (marker == nullptr) return kUnsupported;
     const CRecipeMarker& m = *marker;
 
-    if (m.m_TypePreprocess == 0) {
+    if (m.m_TypePreprocess == preprocess::kIntensity) {
         if (UsableBand(band)) {
             CalculateImageValue(m.m_EdgeDirection, band.GetImageBuffer(), band.GetWidth(),
                                 band.GetHeight(), band.GetWidthStep(), profiles.imageData);
             CalculateEdgeValue(profiles.imageData, profiles.edgeData, profiles.edgeType,
                                m.m_EdgePosiThres, m.m_EdgeNegaThres, m.m_EdgeKernelSigma);
         }
-    } else if (m.m_TypePreprocess == 1) {
+    } else if (m.m_TypePreprocess == preprocess::kGradient) {
         if (!UsableBand(band)) return kSobelFailed;
         CQelImageData gradient(band.GetWidth(), band.GetHeight(), QEL_DEPTH_16S, 1);
         if (!gradient.GetImageExist() || !toolbox::SobelSigned(&band, &gradient))

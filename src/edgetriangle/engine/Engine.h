@@ -8,6 +8,7 @@
 #include "edgetriangle/framework/CString.h"
 #include "edgetriangle/framework/Rect.h"
 #include "edgetriangle/imagelib/QelImageData.h"
+#include "edgetriangle/records/Codes.h"
 #include "edgetriangle/records/RecipeTriangle.h"
 #include "edgetriangle/records/ResultTriangle.h"
 #include "edgetriangle/toolbox/PixelRegion.h"

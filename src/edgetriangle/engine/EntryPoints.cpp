@@ -6,9 +6,11 @@
 // counts for the first stage of its entry point.
 namespace {
 
-constexpr int kModelStageFailed = -9;
-constexpr int kMarkerStageFailed = -10;
-constexpr int kFormulaStageFailed = -11;
+namespace status = edgetriangle::status;
+
+constexpr int kModelStageFailed = status::kModelNotFound;
+constexpr int kMarkerStageFailed = status::kMarkerFailed;
+constexpr int kFormulaStageFailed = status::kFormulaFailed;
 
 template <class Run>
 int Guarded(int failure, Run&& run) noexcept
@@ -25,15 +27,15 @@ int Guarded(int failure, Run&& run) noexcept
 int CEdgeTriangle::ModelMarkerProcess(CQelImageData* model, CQelImageData* source)
 {
     const int located = Guarded(kModelStageFailed, [&] { return ModelProcess(model, source); });
-    if (located != 1) return located;
-    if (m_ResultTriangle.m_ResultModel.empty()) return -9;
+    if (located != status::kSuccess) return located;
+    if (m_ResultTriangle.m_ResultModel.empty()) return status::kNoModelResults;
     const CResultModel& first = m_ResultTriangle.m_ResultModel.front();
-    if (first.m_Status != 1) return -12;
+    if (first.m_Status != status::kSuccess) return status::kFirstModelNotFound;
     return Guarded(kMarkerStageFailed, [&] {
         CQelImageData& part = m_ModelCache.Get().Part();
         if (!source->GetSubImage(CRect(first.m_Left, first.m_Top, first.m_Right, first.m_Bottom),
                                  &part)) {
-            return -3;
+            return status::kModelRectNotCut;
         }
         return MarkerProcess(&part);
     });
@@ -43,14 +45,14 @@ int CEdgeTriangle::MarkerFormulaProcess(CQelImageData* measured)
 {
     m_ResultTriangle.ResetResultMarker();
     const int measuredCode = Guarded(kMarkerStageFailed, [&] { return MarkerProcess(measured); });
-    if (measuredCode != 1) return measuredCode;
+    if (measuredCode != status::kSuccess) return measuredCode;
     return Guarded(kFormulaStageFailed, [&] { return FormulaProcess(); });
 }
 
 int CEdgeTriangle::TriangleProcess(CQelImageData* model, CQelImageData* source)
 {
     const int code = ModelMarkerProcess(model, source);
-    if (code != 1) return code;
+    if (code != status::kSuccess) return code;
     return Guarded(kFormulaStageFailed, [&] { return FormulaProcess(); });
 }
 

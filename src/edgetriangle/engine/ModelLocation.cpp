@@ -10,6 +10,9 @@
 
 namespace {
 
+namespace method = edgetriangle::method;
+namespace status = edgetriangle::status;
+
 constexpr int kMethodNcc = 5;
 
 // Nearest integer, ties to even, whatever rounding mode the host has set.
@@ -78,9 +81,9 @@ bool FitsInt(std::int64_t v) noexcept { return v >= INT_MIN && v <= INT_MAX; }
 int CEdgeTriangle::ModelProcess(CQelImageData* model, CQelImageData* source)
 {
     m_ResultTriangle.ResetResultModel();
-    if (model == nullptr || !model->GetImageExist()) return -1;
-    if (source == nullptr || !source->GetImageExist()) return -2;
-    if (m_RecipeTriangle.m_RecipeModel.empty()) return -6;
+    if (model == nullptr || !model->GetImageExist()) return status::kNoModelImage;
+    if (source == nullptr || !source->GetImageExist()) return status::kNoSourceImage;
+    if (m_RecipeTriangle.m_RecipeModel.empty()) return status::kNoModels;
     ModelCache& cache = m_ModelCache.Get();
     cache.Validate(*model);
     for (const CRecipeModel& recipe : m_RecipeTriangle.m_RecipeModel) {
@@ -88,31 +91,31 @@ int CEdgeTriangle::ModelProcess(CQelImageData* model, CQelImageData* source)
         ModelCache::Level* modelBand = cache.Template(recipe.m_TypeBand, 1);
         CQelImageData* sourceBand = nullptr;
         if (modelBand == nullptr) {
-            result.m_Status = -4;
+            result.m_Status = status::kModelBandMissing;
         } else if ((sourceBand = SourceBand(source, recipe.m_TypeBand, cache.SourceBand())) == nullptr) {
-            result.m_Status = -5;
-        } else if (recipe.m_TypeMethod == 0) {
+            result.m_Status = status::kSourceBandMissing;
+        } else if (recipe.m_TypeMethod == method::kSingleLevel) {
             result.m_Status = MatchFull(sourceBand, &modelBand->image, &recipe, result, cache);
-        } else if (recipe.m_TypeMethod == 1) {
+        } else if (recipe.m_TypeMethod == method::kPyramid) {
             result.m_Status = MatchLevel(sourceBand, &modelBand->image, &recipe, result, cache);
         } else {
-            result.m_Status = -6;
+            result.m_Status = status::kUnknownMethod;
         }
         m_ResultTriangle.AddResultModel(result);
     }
-    return 1;
+    return status::kSuccess;
 }
 
 int CEdgeTriangle::MatchFull(CQelImageData* search, CQelImageData* templ, const CRecipeModel* recipe,
                              CResultModel& result, ModelCache& cache)
 {
     result = CResultModel();
-    if (recipe == nullptr || search == nullptr || templ == nullptr) return -9;
+    if (recipe == nullptr || search == nullptr || templ == nullptr) return status::kModelNotFound;
     ModelCache::Level* level = cache.Template(recipe->m_TypeBand, 1);
-    if (level == nullptr) return -9;
+    if (level == nullptr) return status::kModelNotFound;
     if (!Match(search, *level, nullptr, result.m_CenterX, result.m_CenterY, result.m_Score) ||
         result.m_Score < recipe->m_ScoreThres) {
-        return -9;
+        return status::kModelNotFound;
     }
     const double w = templ->GetWidth();
     const double h = templ->GetHeight();
@@ -123,15 +126,15 @@ int CEdgeTriangle::MatchFull(CQelImageData* search, CQelImageData* templ, const 
     result.m_Right = result.m_Left + templ->GetWidth();
     result.m_Bottom = result.m_Top + templ->GetHeight();
     if (recipe->m_TypeSubpixel == 1) edgetriangle::engine::RefineModelCentre(*search, *templ, 1, result);
-    return 1;
+    return status::kSuccess;
 }
 
 int CEdgeTriangle::MatchLevel(CQelImageData* search, CQelImageData* templ, const CRecipeModel* recipe,
                               CResultModel& result, ModelCache& cache)
 {
     result = CResultModel();
-    if (recipe == nullptr || search == nullptr || templ == nullptr) return -9;
-    if (recipe->m_LevelFirst < recipe->m_LevelSecond) return -9;
+    if (recipe == nullptr || search == nullptr || templ == nullptr) return status::kModelNotFound;
+    if (recipe->m_LevelFirst < recipe->m_LevelSecond) return status::kModelNotFound;
     const int last = recipe->m_LevelSecond;
     int level = recipe->m_LevelFirst;
     bool windowed = false;
@@ -140,14 +143,14 @@ int CEdgeTriangle::MatchLevel(CQelImageData* search, CQelImageData* templ, const
     for (;;) {
         CQelImageData* s = nullptr;
         ModelCache::Level* t = nullptr;
-        if (!PrepareLevel(level, recipe->m_TypeBand, search, cache, s, t)) return -9;
+        if (!PrepareLevel(level, recipe->m_TypeBand, search, cache, s, t)) return status::kModelNotFound;
         const int w = t->image.GetWidth();
         const int h = t->image.GetHeight();
 
         if (level == last) {
             const int found =
                 Match(s, *t, windowed ? &window : nullptr, result.m_CenterX, result.m_CenterY, result.m_Score);
-            if (!found || result.m_Score < recipe->m_ScoreThres) return -9;
+            if (!found || result.m_Score < recipe->m_ScoreThres) return status::kModelNotFound;
             result.m_CenterX += w * 0.5 + (windowed ? window.left : 0);
             result.m_CenterY += h * 0.5 + (windowed ? window.top : 0);
             const int f = 1 << (level - 1);
@@ -158,20 +161,20 @@ int CEdgeTriangle::MatchLevel(CQelImageData* search, CQelImageData* templ, const
             result.m_Right = result.m_Left + f * w;
             result.m_Bottom = result.m_Top + f * h;
             if (recipe->m_TypeSubpixel == 1) edgetriangle::engine::RefineModelCentre(*s, t->image, f, result);
-            return 1;
+            return status::kSuccess;
         }
 
         int x = 0;
         int y = 0;
         double score = 0.0;
         const int found = Match(s, *t, windowed ? &window : nullptr, x, y, score);
-        if (!found || score < recipe->m_ScoreThres) return -9;
+        if (!found || score < recipe->m_ScoreThres) return status::kModelNotFound;
         std::int64_t cx = std::int64_t{x} + HalfUp(w) + (windowed ? window.left : 0);
         std::int64_t cy = std::int64_t{y} + HalfUp(h) + (windowed ? window.top : 0);
         int k = 2;
         if (score > recipe->m_ScoreStop) {
             // A jump below level 1 could only fail there.
-            if (last < 1) return -9;
+            if (last < 1) return status::kModelNotFound;
             k = 1 << (level - last);
             level = last;
         } else {
@@ -185,7 +188,7 @@ int CEdgeTriangle::MatchLevel(CQelImageData* search, CQelImageData* templ, const
         const std::int64_t left = cx - hw - m, top = cy - hh - m;
         const std::int64_t right = cx + hw + m, bottom = cy + hh + m;
         // A window that does not fit the rectangle type cannot be searched.
-        if (!FitsInt(left) || !FitsInt(top) || !FitsInt(right) || !FitsInt(bottom)) return -9;
+        if (!FitsInt(left) || !FitsInt(top) || !FitsInt(right) || !FitsInt(bottom)) return status::kModelNotFound;
         window = CRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
                        static_cast<int>(bottom));
         windowed = true;

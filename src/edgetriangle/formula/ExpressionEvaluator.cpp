@@ -17,15 +17,15 @@ double Truth(bool value) noexcept { return value ? 1.0 : 0.0; }
 
 int CFormulaExpression::Evaluate(double& value) const noexcept
 {
-    if (m_Root == nullptr) return -7;
+    if (m_Root == nullptr) return kNoExpression;
     Frame frames[kMaxTreeLevels];
     int depth = 0;
     auto enter = [&](const CFormulaNode* node) noexcept -> int {
-        if (node == nullptr) return -2;
-        if (depth == kMaxTreeLevels) return -1;
+        if (node == nullptr) return kSyntaxError;
+        if (depth == kMaxTreeLevels) return kOverCapacity;
         if (node->m_Code == 24 &&
             (node->m_Operands[0] == nullptr || node->m_Operands[0]->m_Code != kNodeVariable)) {
-            return -6;
+            return kAssignWithoutVariable;
         }
         frames[depth++] = Frame{node, 0, {0.0, 0.0, 0.0}};
         return 0;
@@ -49,7 +49,7 @@ int CFormulaExpression::Evaluate(double& value) const noexcept
             if (done < 1) {
                 next = 0;
             } else if (code == 0) {
-                return -4;  // "~" parses but has no rule
+                return kNoRule;  // "~" parses but has no rule
             } else {
                 result = code == 1 ? Truth(a == 0.0) : code == 2 ? -a : a;
             }
@@ -59,7 +59,7 @@ int CFormulaExpression::Evaluate(double& value) const noexcept
             } else if (code == kCodeAbs) {
                 result = std::fabs(a);
             } else {
-                if (!(a >= 0.0)) return -8;
+                if (!(a >= 0.0)) return kOutsideDomain;
                 result = std::sqrt(a);
             }
         } else if (code == 20 || code == 21) {
@@ -92,7 +92,7 @@ int CFormulaExpression::Evaluate(double& value) const noexcept
             switch (code) {
             case 4: result = a * b; break;
             case 5:
-                if (b == 0.0) return -5;
+                if (b == 0.0) return kDivisionByZero;
                 result = a / b;
                 break;
             case 7: result = a + b; break;
@@ -108,7 +108,7 @@ int CFormulaExpression::Evaluate(double& value) const noexcept
             case kCodeMin: result = std::fmin(a, b); break;
             case kCodeMax: result = std::fmax(a, b); break;
             case kCodeHypot: result = std::hypot(a, b); break;
-            default: return -4;
+            default: return kNoRule;
             }
         }
 

@@ -17,6 +17,9 @@ constexpr int kCodeColon = 23;
 constexpr int kCodeAssign = 24;
 constexpr int kCodeComma = 25;
 
+// What the lookups below give for a text that names nothing.
+constexpr int kNoCode = -1;
+
 struct OperatorText {
     char first;
     char second;
@@ -35,7 +38,7 @@ constexpr OperatorText kOneCharacter[] = {
     {'?', 0, 22},  {':', 0, 23},  {'=', 0, 24},  {',', 0, 25},
 };
 
-// -1 when no operator text starts at `position`.
+// kNoCode when no operator text starts at `position`.
 int MatchOperator(std::string_view text, std::size_t position, std::size_t& length) noexcept
 {
     if (position + 1 < text.size()) {
@@ -52,7 +55,7 @@ int MatchOperator(std::string_view text, std::size_t position, std::size_t& leng
             return op.code;
         }
     }
-    return -1;
+    return kNoCode;
 }
 
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
@@ -61,7 +64,7 @@ int LetterIndex(char c) noexcept
 {
     if (c >= 'a' && c <= 'z') return c - 'a';
     if (c >= 'A' && c <= 'Z') return c - 'A';
-    return -1;
+    return kNoCode;
 }
 
 struct FunctionName {
@@ -73,13 +76,13 @@ constexpr FunctionName kFunctions[] = {
     {"abs", kCodeAbs}, {"sqrt", kCodeSqrt}, {"min", kCodeMin}, {"max", kCodeMax}, {"hypot", kCodeHypot},
 };
 
-// The function a letter sequence names, or -1.
+// The function a letter sequence names, or kNoCode.
 int FunctionCode(std::string_view letters) noexcept
 {
     for (const FunctionName& f : kFunctions) {
         if (letters == f.name) return f.code;
     }
-    return -1;
+    return kNoCode;
 }
 
 int OperandCountOf(int code) noexcept
@@ -92,7 +95,7 @@ int OperandCountOf(int code) noexcept
 
 int PushNode(CParseStacks& stacks, CFormulaNode* node) noexcept
 {
-    if (node == nullptr) return -1;
+    if (node == nullptr) return kOverCapacity;
     stacks.m_Operands[stacks.m_OperandCount++] = node;
     return 0;
 }
@@ -101,18 +104,18 @@ int PushNode(CParseStacks& stacks, CFormulaNode* node) noexcept
 int BuildNode(CParseStacks& stacks, int code) noexcept
 {
     const int count = OperandCountOf(code);
-    if (stacks.m_OperandCount < count) return -2;
+    if (stacks.m_OperandCount < count) return kSyntaxError;
     CFormulaNode* node = new (std::nothrow) CFormulaNode;
-    if (node == nullptr) return -1;
+    if (node == nullptr) return kOverCapacity;
     node->m_Code = code;
     const int first = stacks.m_OperandCount - count;
     for (int i = 0; i < count; ++i) node->m_Operands[i] = stacks.m_Operands[first + i];
     stacks.m_OperandCount = first;
     stacks.m_Operands[stacks.m_OperandCount++] = node;
-    if (code == kCodeAssign && node->m_Operands[0]->m_Code != kNodeVariable) return -6;
+    if (code == kCodeAssign && node->m_Operands[0]->m_Code != kNodeVariable) return kAssignWithoutVariable;
     if ((code == kCodeDivide || code == kCodeModulo) &&
         node->m_Operands[1]->m_Code == kNodeNumber && node->m_Operands[1]->m_Number == 0.0) {
-        return -5;
+        return kDivisionByZero;
     }
     return 0;
 }
@@ -167,7 +170,7 @@ int ReduceOperators(CParseStacks& stacks, int code) noexcept
         if (top == kCodeColon && (code == kCodeColon || incoming > PrecedenceClass(kCodeColon))) {
             if (stacks.m_OperatorCount < 2 ||
                 stacks.m_Operators[stacks.m_OperatorCount - 2] != kCodeQuestion) {
-                return -2;
+                return kSyntaxError;
             }
             --stacks.m_OperatorCount;
             top = kCodeQuestion;
@@ -179,7 +182,7 @@ int ReduceOperators(CParseStacks& stacks, int code) noexcept
             const int arguments = stacks.m_FunctionArguments[slot] + 1;
             if (code != kCodeClose || arguments != OperandCountOf(top) ||
                 stacks.m_OperandCount != stacks.m_FunctionBase[slot] + arguments) {
-                return -2;
+                return kSyntaxError;
             }
             const int built = BuildNode(stacks, top);
             if (built != 0) return built;
@@ -200,7 +203,7 @@ int ReduceOperators(CParseStacks& stacks, int code) noexcept
         if (built != 0) return built;
         --stacks.m_OperatorCount;
     }
-    return code == kCodeClose ? -2 : 0;
+    return code == kCodeClose ? kSyntaxError : kExpressionDone;
 }
 
 CFormulaExpression::CFormulaExpression(CFormulaExpression&& other) noexcept : m_Root(other.m_Root)
@@ -236,13 +239,13 @@ int CFormulaExpression::Parse(std::string_view text) noexcept
         while (i < size && (text[i] == ' ' || text[i] == '\t')) ++i;
         if (i >= size) break;
         if (stacks.m_OperandCount == kMaxPendingOperands) {
-            result = -1;
+            result = kOverCapacity;
             break;
         }
         const char c = text[i];
         if (IsDigit(c) || c == '.') {
             if (afterOperand) {
-                result = -2;
+                result = kSyntaxError;
                 break;
             }
             double value = 0.0;
@@ -266,7 +269,7 @@ int CFormulaExpression::Parse(std::string_view text) noexcept
         }
         if (const int letter = LetterIndex(c); letter >= 0) {
             if (afterOperand) {
-                result = -2;
+                result = kSyntaxError;
                 break;
             }
             const std::size_t start = i;
@@ -274,7 +277,7 @@ int CFormulaExpression::Parse(std::string_view text) noexcept
             if (const int function = FunctionCode(text.substr(start, i - start));
                 function >= 0 && i < size && text[i] == '(') {
                 if (stacks.m_OperatorCount == kMaxPendingOperators) {
-                    result = -1;
+                    result = kOverCapacity;
                     break;
                 }
                 stacks.m_FunctionBase[stacks.m_OperatorCount] = stacks.m_OperandCount;
@@ -295,7 +298,7 @@ int CFormulaExpression::Parse(std::string_view text) noexcept
         }
         if (c == '(') {
             if (stacks.m_OperatorCount == kMaxPendingOperators) {
-                result = -1;
+                result = kOverCapacity;
                 break;
             }
             stacks.m_Operators[stacks.m_OperatorCount++] = kCodeOpen;
@@ -312,7 +315,7 @@ int CFormulaExpression::Parse(std::string_view text) noexcept
         std::size_t length = 0;
         int code = MatchOperator(text, i, length);
         if (code < 0) {
-            result = -3;
+            result = kUnknownCharacter;
             break;
         }
         if (afterOperand && code == kCodeUnaryMinus) code = kCodeMinus;
@@ -325,7 +328,7 @@ int CFormulaExpression::Parse(std::string_view text) noexcept
             const int slot = stacks.m_OperatorCount - 1;
             if (!afterOperand ||
                 stacks.m_OperandCount != stacks.m_FunctionBase[slot] + stacks.m_FunctionArguments[slot] + 1) {
-                result = -2;
+                result = kSyntaxError;
                 break;
             }
             ++stacks.m_FunctionArguments[slot];
@@ -334,7 +337,7 @@ int CFormulaExpression::Parse(std::string_view text) noexcept
             continue;
         }
         if (stacks.m_OperatorCount == kMaxPendingOperators) {
-            result = -1;
+            result = kOverCapacity;
             break;
         }
         stacks.m_Operators[stacks.m_OperatorCount++] = code;
@@ -343,7 +346,7 @@ int CFormulaExpression::Parse(std::string_view text) noexcept
     }
     if (result == 0) result = ReduceOperators(stacks, kCodeEnd);
     if (result == 0 && stacks.m_OperandCount != 1) {
-        result = stacks.m_OperandCount == 0 ? -7 : -2;
+        result = stacks.m_OperandCount == 0 ? kNoExpression : -2;
     }
     if (result != 0) {
         for (int k = 0; k < stacks.m_OperandCount; ++k) ReleaseTree(stacks.m_Operands[k]);

@@ -39,6 +39,17 @@ constexpr int kMaxPendingOperands = 32;
 constexpr int kMaxPendingOperators = 32;
 constexpr int kMaxTreeLevels = 31;
 
+// Codes of Parse and Evaluate (above).
+constexpr int kExpressionDone = 0;
+constexpr int kOverCapacity = -1;
+constexpr int kSyntaxError = -2;
+constexpr int kUnknownCharacter = -3;
+constexpr int kNoRule = -4;
+constexpr int kDivisionByZero = -5;
+constexpr int kAssignWithoutVariable = -6;
+constexpr int kNoExpression = -7;
+constexpr int kOutsideDomain = -8;
+
 struct CFormulaNode {
     int m_Code = kNodeNumber;  // kNodeNumber, kNodeVariable or an operator code
     double m_Number = 0.0;

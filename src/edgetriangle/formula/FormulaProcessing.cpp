@@ -2,16 +2,17 @@
 
 #include "edgetriangle/formula/ExpressionParser.h"
 #include "edgetriangle/formula/ReferenceResolver.h"
+#include "edgetriangle/records/Codes.h"
 
 namespace edgetriangle::formula {
 
 int ProcessFormulas(const CRecipeTriangle& recipe, CResultTriangle& results)
 {
     results.ResetResultFormula();
-    if (results.m_ResultMarker.empty()) return -13;
-    if (recipe.m_RecipeFormula.empty()) return -8;
+    if (results.m_ResultMarker.empty()) return status::kNoMarkerResults;
+    if (recipe.m_RecipeFormula.empty()) return status::kNoFormulas;
 
-    constexpr int kFailed = -11;
+    constexpr int kFailed = status::kFormulaFailed;
     CFormulaExpression expression;  // one tree at a time; each Parse releases the last
     CString resolved;
     results.m_ResultFormula.reserve(recipe.m_RecipeFormula.size());
@@ -23,13 +24,13 @@ int ProcessFormulas(const CRecipeTriangle& recipe, CResultTriangle& results)
             expression.Parse(resolved) != 0 || expression.Evaluate(value) != 0) {
             result.m_Status = kFailed;
         } else {
-            result.m_Status = 1;
+            result.m_Status = status::kSuccess;
             result.m_Value = value;
         }
         results.m_ResultFormula.push_back(result);
     }
     expression.Clear();
-    return 1;
+    return status::kSuccess;
 }
 
 }  // namespace edgetriangle::formula

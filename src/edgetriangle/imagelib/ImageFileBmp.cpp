@@ -31,13 +31,15 @@ void Put32(unsigned char* p, std::uint32_t v) noexcept
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// The byte of a 32-bit pixel a mask selects: 0..3, or -1 unless the mask
-// is one whole byte.
+constexpr int kNoWholeByte = -1;
+
+// The byte of a 32-bit pixel a mask selects: 0..3, or kNoWholeByte unless
+// the mask is one whole byte.
 int MaskByte(std::uint32_t mask) noexcept
 {
     for (int i = 0; i < 4; ++i)
         if (mask == (std::uint32_t{0xFF} << (8 * i))) return i;
-    return -1;
+    return kNoWholeByte;
 }
 
 }  // namespace
@@ -71,7 +73,7 @@ int DecodeBmp(const unsigned char* data, std::size_t size, CQelImageData& out)
     if (!ImageSizeAllowed(width, height)) return 0;
 
     int channels = 0;
-    int byteOf[4] = {2, 1, 0, -1};  // source byte of R, G, B, A
+    int byteOf[4] = {2, 1, 0, kNoWholeByte};  // source byte of R, G, B, A
     if (bpp == 8 && compression == kBiRgb) {
         channels = 1;  // or 3, once the palette is seen
     } else if (bpp == 24 && compression == kBiRgb) {
@@ -87,7 +89,7 @@ int DecodeBmp(const unsigned char* data, std::size_t size, CQelImageData& out)
             if (byteOf[c] < 0) return 0;
         }
         const std::uint32_t alpha = infoSize >= 56 ? U32(data + 66) : 0;
-        byteOf[3] = alpha == 0 ? -1 : MaskByte(alpha);
+        byteOf[3] = alpha == 0 ? kNoWholeByte : MaskByte(alpha);
         if (alpha != 0 && byteOf[3] < 0) return 0;
         channels = byteOf[3] < 0 ? 3 : 4;
     } else {

@@ -9,13 +9,24 @@
 #include <vector>
 
 #include "edgetriangle/imagelib/FftCorrelation.h"
+#include "edgetriangle/imagelib/MatchingExactScore.h"
+#include "edgetriangle/imagelib/MatchingFrame.h"
 #include "edgetriangle/imagelib/MatchingKernels.h"
 
 namespace edgetriangle::imagelib {
 
 namespace {
 
-using Wide = __int128;
+using detail::Above;
+using detail::Exact;
+using detail::ExactScore;
+using detail::Frame;
+using detail::kNear;
+using detail::PlanFrame;
+using detail::Score;
+using detail::Stats;
+using detail::TemplateStats;
+using detail::Wide;
 
 // Candidates settled exactly at the end of an FFT search.
 constexpr std::size_t kCandidateLimit = 64;
@@ -28,114 +39,6 @@ constexpr double kDirectPerRow = 5.0;
 constexpr double kDirectPerPixel = 1.0 / 12.0;
 
 const unsigned char* Row(const Raster8& r, std::int64_t y) noexcept { return r.data + y * r.stride; }
-
-struct TemplateStats {
-    std::int64_t n = 0;
-    std::int64_t sum = 0;
-    std::int64_t sumSquares = 0;
-    Wide spread = 0;  // n * sum of squares - sum^2, n^2 times the variance
-};
-
-TemplateStats Stats(const Raster8& t, detail::DotKernel dot) noexcept
-{
-    TemplateStats s;
-    s.n = std::int64_t{t.width} * t.height;
-    for (int y = 0; y < t.height; ++y) {
-        const unsigned char* row = Row(t, y);
-        for (int x = 0; x < t.width; ++x) s.sum += row[x];
-        s.sumSquares += dot(row, row, t.width);
-    }
-    s.spread = Wide{s.n} * s.sumSquares - Wide{s.sum} * s.sum;
-    return s;
-}
-
-// A patch's score as exact sums: the numerator n * sum(t * s) - sum(t) *
-// sum(s) and the patch spread (1 for a flat patch, whose numerator is 0),
-// beside the rounded score. The template spread is common to all patches.
-struct Exact {
-    Wide numerator = 0;
-    Wide spread = 1;
-    double score = 0.0;
-};
-
-// Scores this far apart are ordered by their rounded values, which are off
-// by a few units in the last place at most.
-constexpr double kNear = 1e-13;
-
-Exact Score(const TemplateStats& t, std::int64_t cross, std::int64_t sum,
-            std::int64_t sumSquares) noexcept
-{
-    const Wide spread = Wide{t.n} * sumSquares - Wide{sum} * sum;
-    if (spread <= 0 || t.spread <= 0) return Exact{};
-    const Wide numerator = Wide{t.n} * cross - Wide{t.sum} * sum;
-    const double score = static_cast<double>(numerator) /
-                         std::sqrt(static_cast<double>(t.spread) * static_cast<double>(spread));
-    return Exact{numerator, spread, std::clamp(score, -1.0, 1.0)};
-}
-
-// Unsigned integers of 384 bits, enough for numerator^2 * spread.
-struct Big {
-    std::uint64_t limb[6] = {};
-};
-
-Big Times(const Big& a, unsigned __int128 b) noexcept
-{
-    using U = unsigned __int128;
-    Big r;
-    const std::uint64_t parts[2] = {static_cast<std::uint64_t>(b), static_cast<std::uint64_t>(b >> 64)};
-    for (int j = 0; j < 2; ++j) {
-        U carry = 0;
-        for (int i = 0; i + j < 6; ++i) {
-            const U p = U{a.limb[i]} * parts[j] + r.limb[i + j] + carry;
-            r.limb[i + j] = static_cast<std::uint64_t>(p);
-            carry = p >> 64;
-        }
-    }
-    return r;
-}
-
-Big SquareTimes(Wide v, Wide factor) noexcept
-{
-    const auto magnitude = static_cast<unsigned __int128>(v < 0 ? -v : v);
-    Big one;
-    one.limb[0] = 1;
-    return Times(Times(Times(one, magnitude), magnitude), static_cast<unsigned __int128>(factor));
-}
-
-int Compare(const Big& a, const Big& b) noexcept
-{
-    for (int i = 5; i >= 0; --i)
-        if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
-    return 0;
-}
-
-// a's Pearson correlation strictly above b's, decided exactly when the
-// rounded scores are close.
-bool Above(const Exact& a, const Exact& b) noexcept
-{
-    if (a.score > b.score + kNear) return true;
-    if (a.score < b.score - kNear) return false;
-    const int sa = (a.numerator > 0) - (a.numerator < 0);
-    const int sb = (b.numerator > 0) - (b.numerator < 0);
-    if (sa != sb) return sa > sb;
-    if (sa == 0) return false;
-    // a / sqrt(sa) against b / sqrt(sb), compared through their squares.
-    const int c = Compare(SquareTimes(a.numerator, b.spread), SquareTimes(b.numerator, a.spread));
-    return sa > 0 ? c > 0 : c < 0;
-}
-
-Exact ExactScore(const Raster8& search, const Raster8& templ, const TemplateStats& t, int x, int y,
-                 detail::DotKernel dot) noexcept
-{
-    std::int64_t cross = 0, sum = 0, sumSquares = 0;
-    for (int v = 0; v < templ.height; ++v) {
-        const unsigned char* s = Row(search, y + v) + x;
-        cross += dot(Row(templ, v), s, templ.width);
-        sumSquares += dot(s, s, templ.width);
-        for (int u = 0; u < templ.width; ++u) sum += s[u];
-    }
-    return Score(t, cross, sum, sumSquares);
-}
 
 // Sums of s and s^2 over every w x h window of a raster, one row of window
 // positions at a time, from running column sums.
@@ -309,57 +212,6 @@ private:
     int m_X = 0;
     int m_Y = 0;
 };
-
-struct Frame {
-    int nx = 0;
-    int ny = 0;
-};
-
-int FrameLength(std::int64_t needed, int whole) noexcept
-{
-    return needed >= whole ? fft::SmoothLength(whole)
-                           : fft::SmoothLength(static_cast<int>(needed));
-}
-
-// Work of the transforms for one search with a frame of nx x ny.
-double FrameCost(int width, int height, int w, int h, int nx, int ny, bool templatePaid = false) noexcept
-{
-    const double elements = static_cast<double>(nx) * ny;
-    const double tiles = std::ceil(static_cast<double>(width - w + 1) / (nx - w + 1)) *
-                         std::ceil(static_cast<double>(height - h + 1) / (ny - h + 1));
-    // One more frame for the template's transform, unless a cache holds it.
-    return (tiles + (templatePaid ? 0.0 : 1.0)) * elements * std::log2(elements);
-}
-
-// The transform frame: the whole search or a tile of the template plus a
-// block of positions, the cheapest within the limit; for a template too
-// large for any tile within it, the cheapest up to the hard limit. false
-// beyond that.
-bool PlanFrame(int width, int height, int w, int h, std::int64_t limit, Frame& frame,
-               double& cost, bool templatePaid) noexcept
-{
-    constexpr std::int64_t kHardLimit = std::int64_t{1} << 25;
-    bool found = false;
-    bool withinLimit = false;
-    for (const std::int64_t block : {std::int64_t{1} << 30, std::int64_t{2048}, std::int64_t{1024},
-                                     std::int64_t{512}, std::int64_t{256}, std::int64_t{128},
-                                     std::int64_t{64}, std::int64_t{32}, std::int64_t{16}}) {
-        const int nx = FrameLength(w + block - 1, width);
-        const int ny = FrameLength(h + block - 1, height);
-        if (nx == 0 || ny == 0) continue;
-        const std::int64_t elements = std::int64_t{nx} * ny;
-        if (elements > kHardLimit || (withinLimit && elements > limit)) continue;
-        const double c = FrameCost(width, height, w, h, nx, ny, templatePaid);
-        const bool within = elements <= limit;
-        if (!found || (within && !withinLimit) || c < cost) {
-            frame = Frame{nx, ny};
-            cost = c;
-            found = true;
-            withinLimit = within;
-        }
-    }
-    return found;
-}
 
 // false when the frame has no transform plan (not even and smooth), or
 // when round-off left no candidate.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "edgetriangle/recipe/KeyValueFile.h"
 #include "edgetriangle/records/RecipeTriangle.h"
@@ -16,6 +17,10 @@ inline constexpr long long kMaxStoredCount = 100000;
 // fails before it allocates them.
 inline constexpr long long kMaxTotalRecords = 1000000;
 
+// An integer value as a recipe file's reader converts it: every grave
+// accent deleted ("1`024" is 1024), then like atoi.
+int ParseFieldInt(std::string_view text);
+
 // "%02d": two digits up to 99, all digits beyond.
 std::string IndexSuffix(std::size_t index);
 
@@ -26,8 +31,11 @@ bool RecipeFromStore(const CKeyValueFile& store, CRecipeTriangle& recipe);
 
 enum class RecipeRead { Done, Refused, OverBudget };
 
+// What RecipeRecordCount gives for a store that the read refuses.
+inline constexpr long long kRefusedCount = -1;
+
 // The models, markers and formulas RecipeFromStore would build from the
-// store, or -1 when it would refuse the store.
+// store, or kRefusedCount when it would refuse the store.
 long long RecipeRecordCount(const CKeyValueFile& store);
 
 // The same within a budget of records, which the read takes its records

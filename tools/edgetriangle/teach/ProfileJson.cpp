@@ -1,6 +1,6 @@
 #include "ProfileJson.h"
 
-#include "../StatusText.h"
+#include "results/StatusText.h"
 
 namespace edgetriangle::tool::teach {
 
@@ -22,7 +22,7 @@ Json ProfileJson(const CRecipeMarker& marker, const LineProfile& p, long number)
                                                                                               : Json(nullptr)}});
     Json types = Json::array();
     for (int t : p.types) types.push_back(t == 1 ? Json("rising") : t == 0 ? Json("falling") : Json(nullptr));
-    const bool measured = p.result.m_Status == 1;
+    const bool measured = p.result.m_Status == status::kSuccess;
     return {{"marker", number},
             {"status", p.result.m_Status},
             {"status_text", StatusText(Stage::Marker, p.result.m_Status)},

@@ -11,13 +11,14 @@
 #include <edgetriangle/imagelib/ImageFile.h>
 #include <edgetriangle/recipe/KeyValueFile.h>
 #include <edgetriangle/recipe/RecipeFile.h>
+#include <edgetriangle/records/Codes.h>
 
-#include "../Batch.h"
+#include "results/Batch.h"
 #include "../Commands.h"
 #include "../Lint.h"
 #include "../ProfileCommand.h"
-#include "../ResultOutput.h"
-#include "../StatusText.h"
+#include "results/ResultOutput.h"
+#include "results/StatusText.h"
 #include "ProfileJson.h"
 
 namespace edgetriangle::tool::teach {
@@ -276,7 +277,7 @@ Reply Session::Profile(const std::string& which, const std::string& markerText) 
         return Refusal(404, "no marker '" + markerText.substr(0, 40) + "' (the recipe has " + std::to_string(count) +
                                 ", numbered from 1)");
     const CRecipeMarker& marker = now.recipe.m_RecipeMarker[static_cast<std::size_t>(number - 1)];
-    if (marker.m_MeasureType != 0)
+    if (marker.m_MeasureType != measure::kLine)
         return Refusal(422, "marker " + std::to_string(number) + " is a " + MeasureTypeName(marker.m_MeasureType) +
                                 " marker; profiles exist for line markers");
     CQelImageData measured(*now.model);
@@ -290,7 +291,7 @@ Reply Session::Profile(const std::string& which, const std::string& markerText) 
         kept->ProcessModel(&model, &image, now.recipe.m_RecipeModel);
         const std::vector<CResultModel> found = kept->GetResultTriangle()->m_ResultModel;
         ReturnEngine(std::move(kept));
-        if (found.empty() || found.front().m_Status != 1)
+        if (found.empty() || found.front().m_Status != status::kSuccess)
             return Refusal(422, "the model was not found on image " + which + ": no frame to measure the marker in");
         const CResultModel& m = found.front();
         if (!image.GetSubImage(CRect(m.m_Left, m.m_Top, m.m_Right, m.m_Bottom), &measured))

@@ -19,7 +19,7 @@ struct Entry {
     const Recipe* recipe;
     const Result* result;
     int Status() const { return result ? result->m_Status : 0; }
-    bool Done() const { return result && result->m_Status == 1; }
+    bool Done() const { return result && result->m_Status == status::kSuccess; }
 };
 
 template <class Recipe, class Result>
@@ -43,7 +43,7 @@ bool HasPosition(const ModelEntry& e)
 {
     if (!e.result) return false;
     const CResultModel& m = *e.result;
-    return m.m_Status == 1 || m.m_Score != 0 || m.m_CenterX != 0 || m.m_CenterY != 0 || m.m_Right > m.m_Left;
+    return m.m_Status == status::kSuccess || m.m_Score != 0 || m.m_CenterX != 0 || m.m_CenterY != 0 || m.m_Right > m.m_Left;
 }
 
 int MeasureType(const MarkerEntry& e) { return e.recipe ? e.recipe->m_MeasureType : e.result->m_MeasureType; }
@@ -55,7 +55,7 @@ std::string FormulaName(const FormulaEntry& e)
 
 // The quantity a marker is about: a line's length, a circle's radius, an
 // ellipse's major axis.
-double MarkerValue(int type, const CResultMarker& m) { return type == 2 ? m.m_FirstX : m.m_Length; }
+double MarkerValue(int type, const CResultMarker& m) { return type == measure::kEllipse ? m.m_FirstX : m.m_Length; }
 
 std::string Fixed(double value, int decimals = 3)
 {
@@ -227,19 +227,19 @@ void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspecti
         }
         const CResultMarker& m = *e.result;
         std::string value, second;
-        if (type == 0) {
+        if (type == measure::kLine) {
             value = "length " + Fixed(m.m_Length, 4);
-        } else if (type == 1) {
+        } else if (type == measure::kCircle) {
             value = "radius " + Fixed(m.m_Length, 4);
         } else {
             value = "axes " + Fixed(m.m_FirstX, 4) + " x " + Fixed(m.m_SecondX, 4);
             second = "angle " + Fixed(m.m_Length) + " deg";
         }
-        if (type != 0 && e.recipe && e.recipe->m_TypeContour == 1)
-            (type == 1 ? value : second) += ", sub-pixel";
+        if (type != measure::kLine && e.recipe && e.recipe->m_TypeContour == 1)
+            (type == measure::kCircle ? value : second) += ", sub-pixel";
         auto points = [&](double dx, double dy) {
             std::string text = Pad(Point(m.m_CenterX + dx, m.m_CenterY + dy), 20);
-            if (type == 0)
+            if (type == measure::kLine)
                 text += Pad(Point(m.m_FirstX + dx, m.m_FirstY + dy), 20) + Point(m.m_SecondX + dx, m.m_SecondY + dy);
             return text;
         };
@@ -310,22 +310,22 @@ nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& i
                        {"value", done ? Json(MarkerValue(type, m)) : Json(nullptr)}};
         auto frame = [&](double dx, double dy) {
             Json points = {{"center", JsonPoint(m.m_CenterX + dx, m.m_CenterY + dy)}};
-            if (type == 0) {
+            if (type == measure::kLine) {
                 points["first"] = JsonPoint(m.m_FirstX + dx, m.m_FirstY + dy);
                 points["second"] = JsonPoint(m.m_SecondX + dx, m.m_SecondY + dy);
             }
             return points;
         };
-        if (type == 0) {
+        if (type == measure::kLine) {
             marker["length"] = done ? Json(m.m_Length) : Json(nullptr);
             marker["direction"] = e.recipe ? e.recipe->m_EdgeDirection : m.m_Direction;
-        } else if (type == 1) {
+        } else if (type == measure::kCircle) {
             marker["radius"] = done ? Json(m.m_Length) : Json(nullptr);
-        } else if (type == 2) {
+        } else if (type == measure::kEllipse) {
             marker["axes"] = done ? Json{{"major", m.m_FirstX}, {"minor", m.m_SecondX}} : Json(nullptr);
             marker["angle"] = done ? Json(m.m_Length) : Json(nullptr);
         }
-        if (type != 0 && e.recipe && e.recipe->m_TypeContour != 0) marker["contour"] = e.recipe->m_TypeContour;
+        if (type != measure::kLine && e.recipe && e.recipe->m_TypeContour != 0) marker["contour"] = e.recipe->m_TypeContour;
         marker["model_frame"] = done ? frame(0, 0) : Json(nullptr);
         marker["source_frame"] = done && located ? frame(ox, oy) : Json(nullptr);
         if (inspection.plane) {
@@ -413,13 +413,13 @@ void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspec
         if (e.Done()) {
             const CResultMarker& m = *e.result;
             row.Set("value", MarkerValue(type, m));
-            if (type == 2) {
+            if (type == measure::kEllipse) {
                 row.Set("minor_axis", m.m_SecondX);
                 row.Set("angle", m.m_Length);
             }
             row.Set("center_x", m.m_CenterX);
             row.Set("center_y", m.m_CenterY);
-            if (type == 0) {
+            if (type == measure::kLine) {
                 row.Set("first_x", m.m_FirstX);
                 row.Set("first_y", m.m_FirstY);
                 row.Set("second_x", m.m_SecondX);
@@ -428,7 +428,7 @@ void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspec
             if (located) {
                 row.Set("source_center_x", m.m_CenterX + ox);
                 row.Set("source_center_y", m.m_CenterY + oy);
-                if (type == 0) {
+                if (type == measure::kLine) {
                     row.Set("source_first_x", m.m_FirstX + ox);
                     row.Set("source_first_y", m.m_FirstY + oy);
                     row.Set("source_second_x", m.m_SecondX + ox);

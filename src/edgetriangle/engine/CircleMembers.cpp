@@ -4,13 +4,13 @@
 int CEdgeTriangle::Process_MeasureCircle(CQelImageData& band, const CRecipeMarker* marker,
                                          CResultMarker& result)
 {
-    if (marker == nullptr) return -18;
+    if (marker == nullptr) return edgetriangle::status::kContourFailed;
     return edgetriangle::edge::MeasureCircle(band, *marker, result);
 }
 
 int CEdgeTriangle::Process_MeasureEllipse(CQelImageData& band, const CRecipeMarker* marker,
                                           CResultMarker& result)
 {
-    if (marker == nullptr) return -18;
+    if (marker == nullptr) return edgetriangle::status::kContourFailed;
     return edgetriangle::edge::MeasureEllipse(band, *marker, result);
 }

@@ -15,19 +15,19 @@ namespace edgetriangle::tool {
 
 bool Inspection::ok() const
 {
-    if (!error.empty() || code != 1) return false;
+    if (!error.empty() || code != status::kSuccess) return false;
     for (const auto& r : results.m_ResultModel)
-        if (r.m_Status != 1) return false;
+        if (r.m_Status != status::kSuccess) return false;
     for (const auto& r : results.m_ResultMarker)
-        if (r.m_Status != 1) return false;
+        if (r.m_Status != status::kSuccess) return false;
     for (const auto& r : results.m_ResultFormula)
-        if (r.m_Status != 1) return false;
+        if (r.m_Status != status::kSuccess) return false;
     return true;
 }
 
 bool ModelOrigin(const CResultTriangle& results, double& x, double& y)
 {
-    if (results.m_ResultModel.empty() || results.m_ResultModel.front().m_Status != 1) return false;
+    if (results.m_ResultModel.empty() || results.m_ResultModel.front().m_Status != status::kSuccess) return false;
     x = results.m_ResultModel.front().m_Left;
     y = results.m_ResultModel.front().m_Top;
     return true;
