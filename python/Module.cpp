@@ -10,4 +10,5 @@ PYBIND11_MODULE(_edgetriangle, m)
     edgetriangle::python::BindEngine(m);
     edgetriangle::python::BindToolbox(m);
     edgetriangle::python::BindRows(m);
+    edgetriangle::python::BindCalibration(m);
 }

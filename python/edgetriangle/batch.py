@@ -23,7 +23,7 @@ from dataclasses import dataclass, field
 from typing import Callable, Dict, Iterable, List, Optional, Sequence, Tuple  # noqa: F401
 
 from . import _edgetriangle as _et
-from .results import (COLUMNS, HEADER, SQLITE_EXTENSIONS, CsvOutput, ResultsError,  # noqa: F401
+from .results import (COLUMNS, HEADER, PLANE_HEADER, SQLITE_EXTENSIONS, CsvOutput, ResultsError,  # noqa: F401
                       SqliteOutput, error_row, parse_rows, read_rows_text)
 
 IMAGE_EXTENSIONS = (".png", ".pgm", ".ppm", ".pnm", ".bmp")
@@ -60,13 +60,19 @@ class Job:
     recipe_text: bytes
     model: object  # numpy array of the model's pixels
     key: str = field(compare=False)
+    calibration_text: Optional[str] = None  # a calibration file's text: rows with the _mm columns
 
     @staticmethod
-    def make(recipe_text: bytes, model_pixels) -> "Job":
+    def make(recipe_text: bytes, model_pixels, calibration_text: Optional[str] = None) -> "Job":
         digest = hashlib.sha256(recipe_text)
         digest.update(repr((model_pixels.shape, str(model_pixels.dtype))).encode())
         digest.update(model_pixels.tobytes())
-        return Job(recipe_text, model_pixels, digest.hexdigest())
+        digest.update(repr(calibration_text).encode())
+        return Job(recipe_text, model_pixels, digest.hexdigest(), calibration_text)
+
+    @property
+    def header(self) -> str:
+        return HEADER if self.calibration_text is None else PLANE_HEADER
 
 
 def _recipe_text(recipe) -> bytes:
@@ -100,8 +106,21 @@ def _model_pixels(model):
     return image.to_numpy()
 
 
-def make_job(recipe, model) -> Job:
-    return Job.make(_recipe_text(recipe), _model_pixels(model))
+def _calibration_text(calibration) -> Optional[str]:
+    if calibration is None:
+        return None
+    if isinstance(calibration, _et.Calibration):
+        return calibration.text()
+    path = os.fspath(calibration)
+    try:
+        return _et.Calibration.load(path).text()
+    except ValueError as error:
+        raise BatchError(f"cannot read the calibration: {error}") from None
+
+
+def make_job(recipe, model, calibration=None) -> Job:
+    """calibration: None, a calibration file path or a Calibration."""
+    return Job.make(_recipe_text(recipe), _model_pixels(model), _calibration_text(calibration))
 
 
 # --------------------------------------------------------------- worker side
@@ -117,7 +136,8 @@ def _engine(job: Job):
         for _, pool in _engines.values():
             pool.shutdown(wait=False)
         _engines.clear()
-        inspector = _et.CsvInspector(job.recipe_text, _et.Image.from_numpy(job.model))
+        calibration = None if job.calibration_text is None else _et.Calibration.from_text(job.calibration_text)
+        inspector = _et.CsvInspector(job.recipe_text, _et.Image.from_numpy(job.model), calibration)
         held = (inspector, concurrent.futures.ThreadPoolExecutor(1, thread_name_prefix="edgetriangle"))
         _engines[job.key] = held
     return held
@@ -256,7 +276,7 @@ def run_batch(client, job: Job, sources: Sequence[str], write: Callable[[str], N
             text = result["text"]
             if result["hung"] is not None:
                 hung, position = result["hung"], result["at"]
-                text += error_row(hung, f"timed out: still inspecting after {timeout:g} s")
+                text += error_row(hung, f"timed out: still inspecting after {timeout:g} s", job.header)
                 retry = paths[position + 1:]
                 # Its worker is stuck in the hung call: end it, the nanny
                 # starts a fresh one.
@@ -270,7 +290,7 @@ def run_batch(client, job: Job, sources: Sequence[str], write: Callable[[str], N
             except BaseException as lost:  # cancelled by the scheduler
                 error = lost
             if len(paths) == 1:
-                text = error_row(paths[0], _lost_text(error))
+                text = error_row(paths[0], _lost_text(error), job.header)
             else:
                 # Find the image at fault: every image of the chunk alone.
                 parts[index] = [None] * len(paths)
@@ -334,12 +354,13 @@ def _local_client(workers: Optional[int]):
 
 
 def inspect_many(paths: Iterable[str], recipe, model, client=None, *, workers: Optional[int] = None,
-                 chunk: Optional[int] = None, timeout: Optional[float] = None):
+                 chunk: Optional[int] = None, timeout: Optional[float] = None, calibration=None):
     """Inspects image files on a Dask cluster (a LocalCluster of `workers`
     processes when no client is given) and returns the rows as a pandas
     DataFrame, with the columns of ``edgetriangle inspect --format csv``.
-    recipe: a recipe file path or a RecipeTriangle; model: an image path or an Image."""
-    job = make_job(recipe, model)
+    recipe: a recipe file path or a RecipeTriangle; model: an image path or an Image;
+    calibration: a calibration file path or a Calibration, for the _mm columns."""
+    job = make_job(recipe, model, calibration)
     sources = [os.fspath(p) for p in paths]
     texts: List[str] = []
     cluster = None
@@ -351,7 +372,7 @@ def inspect_many(paths: Iterable[str], recipe, model, client=None, *, workers: O
         if cluster is not None:
             client.close()
             cluster.close()
-    return read_rows_text(HEADER + "".join(texts))
+    return read_rows_text(job.header + "".join(texts))
 
 
 # --------------------------------------------------------------- command
@@ -363,6 +384,7 @@ def _parser() -> argparse.ArgumentParser:
                                             "--format csv prints them.")
     p.add_argument("--recipe", required=True, help="recipe file")
     p.add_argument("--model", required=True, help="model image")
+    p.add_argument("--calibration", help="calibration file (edgetriangle calibrate): the _mm columns too")
     p.add_argument("--scheduler", help="address of a running Dask scheduler (default: a local cluster)")
     p.add_argument("--workers", type=int, help="worker processes of the local cluster (default: all cores)")
     p.add_argument("--out", required=True, help="results.csv, or an SQLite database (.sqlite, .sqlite3, .db)")
@@ -390,7 +412,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     client = cluster = None
     outcome = Outcome()
     try:
-        job = make_job(args.recipe, args.model)
+        job = make_job(args.recipe, args.model, args.calibration)
         sources = expand_sources(args.sources)
         folder = os.path.dirname(os.path.abspath(args.out))
         if os.path.isdir(args.out) or not os.path.isdir(folder):
@@ -398,9 +420,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                              f"{'is a folder' if os.path.isdir(args.out) else 'no folder ' + folder}")
         if args.out.lower().endswith(SQLITE_EXTENSIONS):
             run = {"recipe": args.recipe, "recipe_text": job.recipe_text, "model": args.model, "sources": sources}
-            output = SqliteOutput(args.out, args.resume, run)
+            output = SqliteOutput(args.out, args.resume, run, job.header)
         else:
-            output = CsvOutput(args.out, args.resume)
+            output = CsvOutput(args.out, args.resume, job.header)
         done = set(output.done)
         todo = [s for s in sources if s not in done]
         for source in args.sources:

@@ -30,6 +30,10 @@ public:
     // that cannot describe a camera (a non-positive focal length, a rotation
     // that is not one, anything not finite); the object is unchanged then.
     int Load(const std::string& path, std::string& problem);
+    // The same from the file's text (a calibration shipped by value).
+    int Read(const std::string& text, std::string& problem);
+    // The file's text, as Save writes it.
+    std::string Text() const;
     // Written whole to a temporary file beside `path`, then renamed.
     int Save(const std::string& path, std::string& problem) const;
     // The same checks as Load, on the numbers held now.

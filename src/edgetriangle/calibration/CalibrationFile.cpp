@@ -132,7 +132,16 @@ int CCalibration::Load(const std::string& path, std::string& problem)
     }
     std::stringstream text;
     text << in.rdbuf();
-    const Json j = Json::parse(text.str(), nullptr, false);
+    return Read(text.str(), problem);
+}
+
+int CCalibration::Read(const std::string& text, std::string& problem)
+{
+    if (text.size() > kMaxFileBytes) {
+        problem = "larger than 1 MiB: not a calibration file";
+        return 0;
+    }
+    const Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         problem = "not a JSON object";
         return 0;
@@ -181,9 +190,8 @@ int CCalibration::Load(const std::string& path, std::string& problem)
     return 1;
 }
 
-int CCalibration::Save(const std::string& path, std::string& problem) const
+std::string CCalibration::Text() const
 {
-    if (!Check(problem)) return 0;
     nlohmann::ordered_json j;
     j["image_width"] = m_ImageWidth;
     j["image_height"] = m_ImageHeight;
@@ -195,8 +203,18 @@ int CCalibration::Save(const std::string& path, std::string& problem) const
     j["views"] = m_Views;
     j["pattern"] = m_Pattern;
     j["unit"] = m_Unit;
-    const std::string text = j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    // One key a line, each matrix on its line: the file reads at a glance.
+    std::string text = "{\n";
+    for (auto it = j.begin(); it != j.end(); ++it)
+        text += std::string(it == j.begin() ? "" : ",\n") + "  " + nlohmann::ordered_json(it.key()).dump() + ": " +
+                it.value().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return text + "\n}\n";
+}
 
+int CCalibration::Save(const std::string& path, std::string& problem) const
+{
+    if (!Check(problem)) return 0;
+    const std::string text = Text();
     const std::string temporary = path + ".tmp-" + std::to_string(getpid());
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
