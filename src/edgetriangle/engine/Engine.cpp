@@ -15,6 +15,8 @@ void CEdgeTriangle::Reset()
     m_ImageModel.ReleaseImage();
     m_RecipeTriangle.Reset();
     m_ResultTriangle.Reset();
+    m_ModelNotes.clear();
+    m_MarkerNotes.clear();
 }
 
 void CEdgeTriangle::ResetImageSource() { m_ImageSource.ReleaseImage(); }
@@ -24,7 +26,12 @@ void CEdgeTriangle::ResetImageModel()
     m_ImageModel.ReleaseImage();
 }
 void CEdgeTriangle::ResetRecipeTriangle() { m_RecipeTriangle.Reset(); }
-void CEdgeTriangle::ResetResultTriangle() { m_ResultTriangle.Reset(); }
+void CEdgeTriangle::ResetResultTriangle()
+{
+    m_ResultTriangle.Reset();
+    m_ModelNotes.clear();
+    m_MarkerNotes.clear();
+}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "edgetriangle/imagelib/QelImageData.h"
 #include "edgetriangle/records/Codes.h"
 #include "edgetriangle/records/RecipeTriangle.h"
+#include "edgetriangle/records/ResultNote.h"
 #include "edgetriangle/records/ResultTriangle.h"
 #include "edgetriangle/toolbox/PixelRegion.h"
 
@@ -69,6 +70,9 @@ public:
     int SetRecipeTriangle(const CRecipeTriangle& recipe);
     CRecipeTriangle* GetRecipeTriangle();
     CResultTriangle* GetResultTriangle();
+    // Beside the last run's model and marker results, entry i beside result i.
+    const std::vector<CResultModelNote>& GetResultModelNotes() const noexcept { return m_ModelNotes; }
+    const std::vector<CResultMarkerNote>& GetResultMarkerNotes() const noexcept { return m_MarkerNotes; }
 
     // Copies of the profiles and edges of the last line measurement.
     std::vector<double> GetImageData() const;
@@ -180,9 +184,10 @@ public:
 private:
     int ModelProcess(CQelImageData* model, CQelImageData* source);
     static int MatchFull(CQelImageData* search, CQelImageData* templ, const CRecipeModel* recipe,
-                         CResultModel& result, edgetriangle::engine::ModelCache& cache);
+                         CResultModel& result, CResultModelNote& note,
+                         edgetriangle::engine::ModelCache& cache);
     static int MatchLevel(CQelImageData* search, CQelImageData* templ,
-                          const CRecipeModel* recipe, CResultModel& result,
+                          const CRecipeModel* recipe, CResultModel& result, CResultModelNote& note,
                           edgetriangle::engine::ModelCache& cache);
     static int MatchImage(CQelImageData* search, CQelImageData* templ, CRect* window,
                           double threshold, int& x, int& y, double& score);
@@ -249,6 +254,8 @@ private:
     CQelImageData m_ImageModel;
     CRecipeTriangle m_RecipeTriangle;
     CResultTriangle m_ResultTriangle;
+    std::vector<CResultModelNote> m_ModelNotes;
+    std::vector<CResultMarkerNote> m_MarkerNotes;
     std::vector<double> m_ImageData;
     std::vector<double> m_EdgeData;
     std::vector<int> m_EdgeType;

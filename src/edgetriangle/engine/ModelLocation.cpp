@@ -5,6 +5,7 @@
 #include "edgetriangle/engine/Engine.h"
 #include "edgetriangle/engine/ModelCache.h"
 #include "edgetriangle/engine/ModelRefinement.h"
+#include "edgetriangle/engine/Reason.h"
 #include "edgetriangle/imagelib/CachedMatching.h"
 #include "edgetriangle/imagelib/ImageProcess.h"
 
@@ -76,11 +77,30 @@ CQelImageData* SourceBand(CQelImageData* source, int band, CQelImageData& scratc
 
 bool FitsInt(std::int64_t v) noexcept { return v >= INT_MIN && v <= INT_MAX; }
 
+using edgetriangle::engine::Reason;
+
+// Why a search at one level found nothing acceptable.
+CString NotFound(bool matched, int level, double score, double threshold)
+{
+    if (!matched) return Reason("the model does not fit inside the searched area at level %d", level);
+    return Reason("the best score %.3f at level %d is below the threshold %.3f", score, level, threshold);
+}
+
+void RefineCentre(const CRecipeModel& recipe, const CQelImageData& search, const CQelImageData& templ, int factor,
+                  CResultModel& result, CResultModelNote& note)
+{
+    if (recipe.m_TypeSubpixel != 1) return;
+    const auto outcome = edgetriangle::engine::RefineModelCentre(search, templ, factor, result);
+    note.m_Subpixel = outcome == edgetriangle::imagelib::MatchRefinementOutcome::Made ? 1 : 0;
+    note.m_SubpixelReason = edgetriangle::imagelib::MatchRefinementReason(outcome);
+}
+
 }  // namespace
 
 int CEdgeTriangle::ModelProcess(CQelImageData* model, CQelImageData* source)
 {
     m_ResultTriangle.ResetResultModel();
+    m_ModelNotes.clear();
     if (model == nullptr || !model->GetImageExist()) return status::kNoModelImage;
     if (source == nullptr || !source->GetImageExist()) return status::kNoSourceImage;
     if (m_RecipeTriangle.m_RecipeModel.empty()) return status::kNoModels;
@@ -88,33 +108,43 @@ int CEdgeTriangle::ModelProcess(CQelImageData* model, CQelImageData* source)
     cache.Validate(*model);
     for (const CRecipeModel& recipe : m_RecipeTriangle.m_RecipeModel) {
         CResultModel result;
+        CResultModelNote note;
         ModelCache::Level* modelBand = cache.Template(recipe.m_TypeBand, 1);
         CQelImageData* sourceBand = nullptr;
         if (modelBand == nullptr) {
             result.m_Status = status::kModelBandMissing;
+            note.m_Reason = Reason("band %d cannot be taken from the model image", recipe.m_TypeBand);
         } else if ((sourceBand = SourceBand(source, recipe.m_TypeBand, cache.SourceBand())) == nullptr) {
             result.m_Status = status::kSourceBandMissing;
+            note.m_Reason = Reason("band %d cannot be taken from the source image", recipe.m_TypeBand);
         } else if (recipe.m_TypeMethod == method::kSingleLevel) {
-            result.m_Status = MatchFull(sourceBand, &modelBand->image, &recipe, result, cache);
+            result.m_Status = MatchFull(sourceBand, &modelBand->image, &recipe, result, note, cache);
         } else if (recipe.m_TypeMethod == method::kPyramid) {
-            result.m_Status = MatchLevel(sourceBand, &modelBand->image, &recipe, result, cache);
+            result.m_Status = MatchLevel(sourceBand, &modelBand->image, &recipe, result, note, cache);
         } else {
             result.m_Status = status::kUnknownMethod;
+            note.m_Reason = Reason("the search method %d is neither 0 (single level) nor 1 (pyramid)",
+                                   recipe.m_TypeMethod);
         }
         m_ResultTriangle.AddResultModel(result);
+        m_ModelNotes.push_back(note);
     }
     return status::kSuccess;
 }
 
 int CEdgeTriangle::MatchFull(CQelImageData* search, CQelImageData* templ, const CRecipeModel* recipe,
-                             CResultModel& result, ModelCache& cache)
+                             CResultModel& result, CResultModelNote& note, ModelCache& cache)
 {
     result = CResultModel();
     if (recipe == nullptr || search == nullptr || templ == nullptr) return status::kModelNotFound;
     ModelCache::Level* level = cache.Template(recipe->m_TypeBand, 1);
-    if (level == nullptr) return status::kModelNotFound;
-    if (!Match(search, *level, nullptr, result.m_CenterX, result.m_CenterY, result.m_Score) ||
-        result.m_Score < recipe->m_ScoreThres) {
+    if (level == nullptr) {
+        note.m_Reason = "the model image cannot be prepared";
+        return status::kModelNotFound;
+    }
+    const bool matched = Match(search, *level, nullptr, result.m_CenterX, result.m_CenterY, result.m_Score) != 0;
+    if (!matched || result.m_Score < recipe->m_ScoreThres) {
+        note.m_Reason = NotFound(matched, 1, result.m_Score, recipe->m_ScoreThres);
         return status::kModelNotFound;
     }
     const double w = templ->GetWidth();
@@ -125,16 +155,20 @@ int CEdgeTriangle::MatchFull(CQelImageData* search, CQelImageData* templ, const 
     result.m_Top = RoundHalfEven(result.m_CenterY - h * 0.5);
     result.m_Right = result.m_Left + templ->GetWidth();
     result.m_Bottom = result.m_Top + templ->GetHeight();
-    if (recipe->m_TypeSubpixel == 1) edgetriangle::engine::RefineModelCentre(*search, *templ, 1, result);
+    RefineCentre(*recipe, *search, *templ, 1, result, note);
     return status::kSuccess;
 }
 
 int CEdgeTriangle::MatchLevel(CQelImageData* search, CQelImageData* templ, const CRecipeModel* recipe,
-                              CResultModel& result, ModelCache& cache)
+                              CResultModel& result, CResultModelNote& note, ModelCache& cache)
 {
     result = CResultModel();
     if (recipe == nullptr || search == nullptr || templ == nullptr) return status::kModelNotFound;
-    if (recipe->m_LevelFirst < recipe->m_LevelSecond) return status::kModelNotFound;
+    if (recipe->m_LevelFirst < recipe->m_LevelSecond) {
+        note.m_Reason = Reason("the first level %d is finer than the last level %d", recipe->m_LevelFirst,
+                               recipe->m_LevelSecond);
+        return status::kModelNotFound;
+    }
     const int last = recipe->m_LevelSecond;
     int level = recipe->m_LevelFirst;
     bool windowed = false;
@@ -143,14 +177,20 @@ int CEdgeTriangle::MatchLevel(CQelImageData* search, CQelImageData* templ, const
     for (;;) {
         CQelImageData* s = nullptr;
         ModelCache::Level* t = nullptr;
-        if (!PrepareLevel(level, recipe->m_TypeBand, search, cache, s, t)) return status::kModelNotFound;
+        if (!PrepareLevel(level, recipe->m_TypeBand, search, cache, s, t)) {
+            note.m_Reason = Reason("level %d is not one of 1 to 4 or cannot be made", level);
+            return status::kModelNotFound;
+        }
         const int w = t->image.GetWidth();
         const int h = t->image.GetHeight();
 
         if (level == last) {
             const int found =
                 Match(s, *t, windowed ? &window : nullptr, result.m_CenterX, result.m_CenterY, result.m_Score);
-            if (!found || result.m_Score < recipe->m_ScoreThres) return status::kModelNotFound;
+            if (!found || result.m_Score < recipe->m_ScoreThres) {
+                note.m_Reason = NotFound(found != 0, level, result.m_Score, recipe->m_ScoreThres);
+                return status::kModelNotFound;
+            }
             result.m_CenterX += w * 0.5 + (windowed ? window.left : 0);
             result.m_CenterY += h * 0.5 + (windowed ? window.top : 0);
             const int f = 1 << (level - 1);
@@ -160,7 +200,7 @@ int CEdgeTriangle::MatchLevel(CQelImageData* search, CQelImageData* templ, const
             result.m_Top = RoundHalfEven(result.m_CenterY - f * h * 0.5);
             result.m_Right = result.m_Left + f * w;
             result.m_Bottom = result.m_Top + f * h;
-            if (recipe->m_TypeSubpixel == 1) edgetriangle::engine::RefineModelCentre(*s, t->image, f, result);
+            RefineCentre(*recipe, *s, t->image, f, result, note);
             return status::kSuccess;
         }
 
@@ -168,13 +208,19 @@ int CEdgeTriangle::MatchLevel(CQelImageData* search, CQelImageData* templ, const
         int y = 0;
         double score = 0.0;
         const int found = Match(s, *t, windowed ? &window : nullptr, x, y, score);
-        if (!found || score < recipe->m_ScoreThres) return status::kModelNotFound;
+        if (!found || score < recipe->m_ScoreThres) {
+            note.m_Reason = NotFound(found != 0, level, score, recipe->m_ScoreThres);
+            return status::kModelNotFound;
+        }
         std::int64_t cx = std::int64_t{x} + HalfUp(w) + (windowed ? window.left : 0);
         std::int64_t cy = std::int64_t{y} + HalfUp(h) + (windowed ? window.top : 0);
         int k = 2;
         if (score > recipe->m_ScoreStop) {
             // A jump below level 1 could only fail there.
-            if (last < 1) return status::kModelNotFound;
+            if (last < 1) {
+                note.m_Reason = Reason("the last level %d is below 1", last);
+                return status::kModelNotFound;
+            }
             k = 1 << (level - last);
             level = last;
         } else {
@@ -188,7 +234,10 @@ int CEdgeTriangle::MatchLevel(CQelImageData* search, CQelImageData* templ, const
         const std::int64_t left = cx - hw - m, top = cy - hh - m;
         const std::int64_t right = cx + hw + m, bottom = cy + hh + m;
         // A window that does not fit the rectangle type cannot be searched.
-        if (!FitsInt(left) || !FitsInt(top) || !FitsInt(right) || !FitsInt(bottom)) return status::kModelNotFound;
+        if (!FitsInt(left) || !FitsInt(top) || !FitsInt(right) || !FitsInt(bottom)) {
+            note.m_Reason = Reason("the search window at level %d is too large", level - 1);
+            return status::kModelNotFound;
+        }
         window = CRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
                        static_cast<int>(bottom));
         windowed = true;
