@@ -144,6 +144,39 @@ TEST(CameraCalibration, RefusesViewsThatDoNotConstrainTheCamera)
     }
 }
 
+TEST(CameraCalibration, FindsACircleGridInItsOrderAtSubPixelPlaces)
+{
+    // Dark discs 2 mm across, 4 mm apart, on a white plate.
+    const auto grid = [](double x, double y) {
+        if (x < -6 || y < -6 || x > 30 || y > 22) return 0.45;
+        const double gx = x - 4 * std::round(x / 4), gy = y - 4 * std::round(y / 4);
+        const bool inside = x > -2 && y > -2 && x < 26 && y < 18;
+        return inside && gx * gx + gy * gy < 1.0 ? 0.0 : 1.0;
+    };
+    const CCalibration pose = Poses(1)[0];
+    const auto view = RenderPlane(pose, grid, 0.45, 0.8, 1.0, 5);
+    CCalibrationPattern pattern;
+    std::string problem;
+    ASSERT_EQ(pattern.Parse("circles:7x5:4", problem), 1);
+    std::vector<CCalibrationPoint> points;
+    ASSERT_EQ(FindCalibrationTarget({view.pixels.data(), view.width, view.height, view.width}, pattern, points, problem),
+              1)
+        << problem;
+    ASSERT_EQ(points.size(), 35u);
+    // Row by row from the first centre; a blob's centroid sits off the
+    // projected centre by a little on a tilted plate.
+    double u, v;
+    ASSERT_EQ(pose.PlaneToImage(0, 0, u, v, problem), 1);
+    const bool forward = std::hypot(points[0].x - u, points[0].y - v) < 0.3;
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 7; ++c) {
+            const int k = forward ? r * 7 + c : 34 - (r * 7 + c);
+            ASSERT_EQ(pose.PlaneToImage(4 * c, 4 * r, u, v, problem), 1);
+            EXPECT_NEAR(points[k].x, u, 0.3) << r << " " << c;
+            EXPECT_NEAR(points[k].y, v, 0.3) << r << " " << c;
+        }
+}
+
 TEST(CameraCalibration, AnImageWithoutTheTargetSaysSo)
 {
     std::vector<unsigned char> grey(640 * 480, 128);
