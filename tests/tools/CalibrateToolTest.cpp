@@ -188,6 +188,35 @@ TEST_F(CalibrateTool, InspectAddsPlaneValuesBesideThePixelValues)
     EXPECT_NE(table.out.find("on the plane 3.2"), std::string::npos) << table.out;
 }
 
+TEST_F(CalibrateTool, RefinedContoursAreFittedAgainOnThePlane)
+{
+    // Sub-pixel circles and the ellipse: their edge points mapped and fitted
+    // again, so at a tenth of a millimetre per pixel the plane fit is the
+    // pixel fit scaled.
+    const Outcome pixels = Exec(InspectArgs("part-subpixel.recipe") + " --format json");
+    const Outcome plane =
+        Exec(InspectArgs("part-subpixel.recipe") + " --format json --calibration " + Sample("tenth.json"));
+    ASSERT_EQ(plane.exitCode, 0) << plane.err;
+    const auto p = nlohmann::json::parse(pixels.out), m = nlohmann::json::parse(plane.out);
+    int refined = 0;
+    for (std::size_t i = 0; i < m["markers"].size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& px = p["markers"][i];
+        const auto& mm = m["markers"][i]["mm"];
+        if (!px.contains("contour")) continue;
+        ++refined;
+        EXPECT_NEAR(mm["centre"][0].get<double>(), 0.1 * px["source_frame"]["center"]["x"].get<double>(), 1e-6);
+        EXPECT_NEAR(mm["centre"][1].get<double>(), 0.1 * px["source_frame"]["center"]["y"].get<double>(), 1e-6);
+        if (px["type"] == "circle") {
+            EXPECT_NEAR(mm["radius"].get<double>(), 0.1 * px["radius"].get<double>(), 1e-6);
+        } else {
+            EXPECT_NEAR(mm["axes"][0].get<double>(), 0.1 * px["axes"]["major"].get<double>(), 1e-6);
+            EXPECT_NEAR(mm["angle"].get<double>(), px["angle"].get<double>(), 1e-4);
+        }
+    }
+    EXPECT_EQ(refined, 3);
+}
+
 TEST_F(CalibrateTool, CsvAddsPlaneColumnsAfterThePixelColumns)
 {
     const Outcome pixels = Exec(InspectArgs() + " --format csv");
