@@ -90,6 +90,8 @@ int main(int argc, char** argv)
     teachCommand->add_option("--model", teach.model, "Model image (PGM/PPM, PNG, BMP)")->required();
     teachCommand->add_option("--recipe", teach.recipe, "Recipe file to edit and save (a new one when missing)");
     teachCommand->add_option("--sources", teach.sources, "Source images or folders of images")->expected(0, -1);
+    teachCommand->add_option("--calibration", teach.calibration,
+                             "Calibration file: the sources' inspections add values in mm on the measurement plane");
     teachCommand->add_option("--port", teach.port, "Port to listen on (default: any free port)")
         ->check(CLI::Range(0, 65535));
     teachCommand->add_option("--host", teach.host, "Address to listen on (default 127.0.0.1, this machine only)");

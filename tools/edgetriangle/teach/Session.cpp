@@ -17,6 +17,7 @@
 #include "../Commands.h"
 #include "../Lint.h"
 #include "../ProfileCommand.h"
+#include "results/PlaneInspection.h"
 #include "results/ResultOutput.h"
 #include "results/StatusText.h"
 #include "ProfileJson.h"
@@ -259,6 +260,10 @@ Reply Session::Inspect(const std::string& which) const
             inspection.code = kept->ProcessTriangle(&image, now.recipe);
             inspection.results = *kept->GetResultTriangle();
             ReturnEngine(std::move(kept));
+            // The model image is not a camera view of the plane: only the
+            // sources get plane values.
+            if (m_Files.calibration)
+                MapOntoPlane(*m_Files.calibration, m_Files.calibrationPath, now.recipe, image, inspection);
         }
     }
     Reply reply = JsonReply(ToJson(now.recipe, inspection));

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <edgetriangle/EdgeTriangle.h>
+#include <edgetriangle/calibration/Calibration.h>
 
 namespace edgetriangle::tool::teach {
 
@@ -26,6 +28,8 @@ struct Files {
     std::string model;
     std::string recipe;  // may be empty: nothing to save to
     std::vector<std::string> sources;
+    std::string calibrationPath;             // with a calibration: results on the plane too
+    std::optional<CCalibration> calibration;
 };
 
 // The state the page edits: one recipe (last write wins) over the images

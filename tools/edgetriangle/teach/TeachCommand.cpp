@@ -18,9 +18,19 @@ int RunTeach(const TeachOptions& options)
 {
     std::vector<std::string> sources;
     if (!ExpandSources(options.sources, sources)) return 2;
+    teach::Files files{options.model, options.recipe, sources, options.calibration, std::nullopt};
+    if (!options.calibration.empty()) {
+        CCalibration calibration;
+        std::string problem;
+        if (!calibration.Load(options.calibration, problem)) {
+            std::cerr << "edgetriangle: " << options.calibration << ": cannot read the calibration: " << problem << "\n";
+            return 2;
+        }
+        files.calibration = calibration;
+    }
     teach::Session session;
     std::string error;
-    if (!session.Open({options.model, options.recipe, sources}, error)) {
+    if (!session.Open(files, error)) {
         std::cerr << "edgetriangle: " << error << "\n";
         return 2;
     }
