@@ -70,6 +70,12 @@ def test_metadata(case):
     assert field(name, "Description")
 
 
+@pytest.mark.parametrize("name", ["libedgetriangle0", "edgetriangle"])
+def test_depends_on_the_png_decoding_libraries(name):
+    listed = [d.strip().split(" ")[0] for d in field(name, "Depends").split(",")]
+    assert {"libpng16-16", "zlib1g", "libdeflate0"} <= set(listed), listed
+
+
 def test_contents_split_and_versioned():
     lib = f"/usr/lib/{MULTIARCH}"
     assert contents("libedgetriangle0") == {f"{lib}/libedgetriangle.so.0", f"{lib}/libedgetriangle.so.0.1.0"}

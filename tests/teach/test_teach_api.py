@@ -4,8 +4,10 @@ import http.client
 import json
 import os
 import re
+import socket
 import subprocess
 import threading
+import time
 
 import pytest
 
@@ -268,3 +270,149 @@ def test_a_new_recipe_in_a_missing_folder_is_not_saved(sample, tmp_path):
         assert running.call("GET", "/api/recipe")[0] == 200
     finally:
         assert running.stop() == 0
+
+
+def open_slow(port, count):
+    """`count` connections that have sent the first bytes of a request's headers and no more."""
+    sockets = []
+    for _ in range(count):
+        s = socket.create_connection(("127.0.0.1", port), timeout=5)
+        s.sendall(b"GET /api/recipe HTTP/1.1\r\nHo")
+        sockets.append(s)
+    return sockets
+
+
+def test_clients_that_send_slowly_do_not_stop_the_others(server):
+    slow = open_slow(server.port, 200)
+    try:
+        answered = []
+        for round in range(10):
+            for s in slow[round::10]:  # a byte a second for each of them
+                s.sendall(b"s")
+            connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=5)
+            connection.request("GET", "/api/images", headers={"Authorization": "Bearer " + server.token})
+            answered.append(connection.getresponse().status)
+            connection.close()
+            time.sleep(0.1)
+        assert answered == [200] * 10
+    finally:
+        for s in slow:
+            s.close()
+
+
+def test_a_request_that_does_not_arrive_whole_is_not_waited_for(server):
+    s = open_slow(server.port, 1)[0]
+    try:
+        started = time.monotonic()
+        closed = False
+        while not closed and time.monotonic() - started < 30:
+            time.sleep(1)
+            try:
+                s.sendall(b"s")
+                s.settimeout(0.01)
+                closed = s.recv(4096) == b""
+            except socket.timeout:
+                pass
+            except OSError:
+                closed = True
+        assert closed and 9 < time.monotonic() - started < 30  # the request's headers have 10 s
+    finally:
+        s.close()
+
+
+def test_state_changes_refused_as_a_whole(server):
+    bearer = {"Authorization": "Bearer " + server.token}
+    json_body = {**bearer, "Content-Type": "application/json"}
+    text = server.call("GET", "/api/recipe")[2].decode()
+    assert server.call("PUT", "/api/recipe", text.replace("MARKER_COUNT=6", "MARKER_COUNT=5").encode(), "text/plain")[0] == 200
+    origin = f"http://127.0.0.1:{server.port}"
+    cases = [
+        # (what, method, path, body, headers, status)
+        ("save with a body that is no JSON", "POST", "/api/save", b"{garbage", json_body, 400),
+        ("save with a JSON array", "POST", "/api/save", b"[]", json_body, 400),
+        ("save with a JSON string", "POST", "/api/save", b'"save"', json_body, 400),
+        ("model with a JSON array", "POST", "/api/model", b"[0, 0, 0, 8, 8]", json_body, 400),
+        ("save from another site", "POST", "/api/save", b"{}", {**json_body, "Origin": "http://evil.example"}, 403),
+        ("save from another port", "POST", "/api/save", b"{}", {**json_body, "Origin": "http://127.0.0.1:1"}, 403),
+        ("save from an opaque origin", "POST", "/api/save", b"{}", {**json_body, "Origin": "null"}, 403),
+        ("recipe from another site", "PUT", "/api/recipe", b"MODEL_COUNT=1\n",
+         {**bearer, "Content-Type": "text/plain", "Origin": "https://127.0.0.1:%d" % server.port}, 403),
+        ("image with a leading zero", "GET", "/api/image?image=00", None, bearer, 404),
+        ("inspect of image 01", "POST", "/api/inspect?image=01", b"{}", json_body, 404),
+        ("marker with a leading zero", "POST", "/api/profile?image=model&marker=01", b"{}", json_body, 404),
+    ]
+    written = server.recipe.read_bytes()
+    for what, method, path, body, headers, status in cases:
+        got, _, answer = raw(server, method, path, body, headers)
+        assert got == status, what
+        assert json.loads(answer)["error"], what
+    assert server.recipe.read_bytes() == written  # nothing was saved
+    assert "MARKER_COUNT=5\n" in server.call("GET", "/api/recipe")[2].decode()
+
+    # The page's own origin, and the scheme's name in any case.
+    for headers in ({**json_body, "Origin": origin}, {**json_body, "Origin": f"http://localhost:{server.port}",
+                                                      "Host": f"localhost:{server.port}"},
+                    {"Authorization": "bearer " + server.token, "Content-Type": "application/json"},
+                    {"Authorization": "BEARER " + server.token, "Content-Type": "application/json"}):
+        assert raw(server, "POST", "/api/inspect?image=0", b"{}", headers)[0] == 200, headers
+    assert raw(server, "GET", "/api/recipe", None, {**bearer, "Origin": "http://evil.example"})[0] == 200
+    assert raw(server, "GET", "/api/image?image=0", None, bearer)[0] == 200
+
+
+def rss_kb(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return int(re.search(r"VmRSS:\s+(\d+)", status.read()).group(1))
+
+
+def test_the_work_of_a_request_is_bounded(server, sample, tmp_path):
+    cases = [
+        (b"MODEL_COUNT=1\nMARKER_COUNT=100000\nFORMULA_COUNT=100000\n", "the recipe has 100000 markers"),
+        (b"MODEL_COUNT=100000\nMARKER_COUNT=0\nFORMULA_COUNT=0\n", "the recipe has 100000 models"),
+        (b"MODEL_COUNT=1\nMARKER_COUNT=0\nFORMULA_COUNT=10001\n", "the recipe has 10001 formulas"),
+    ]
+    before = server.call("GET", "/api/recipe")[2]
+    for body, reason in cases:
+        status, _, answer = server.call("PUT", "/api/recipe", body, "text/plain")
+        assert status == 422 and json.loads(answer)["error"].startswith(reason + "; teach works on at most")
+    assert server.call("GET", "/api/recipe")[2] == before
+
+    # The most it takes is answered, and its memory is given back.
+    largest = b"MODEL_COUNT=1\nMARKER_COUNT=10000\nFORMULA_COUNT=10000\n"
+    assert server.call("PUT", "/api/recipe", largest, "text/plain")[0] == 200
+    assert server.call("POST", "/api/inspect?image=0", b"{}", "application/json")[0] == 200
+    first = rss_kb(server.process.pid)
+    for _ in range(4):
+        assert server.call("PUT", "/api/recipe", largest, "text/plain")[0] == 200
+        assert server.call("POST", "/api/inspect?image=0", b"{}", "application/json")[0] == 200
+    assert rss_kb(server.process.pid) < first + 50000
+
+    # A recipe file beyond it stops teach at start, with the reason.
+    (tmp_path / "large.recipe").write_bytes(cases[1][0])
+    run = subprocess.run([TOOL, "teach", "--model", str(sample / "model.png"), "--recipe", str(tmp_path / "large.recipe")],
+                         capture_output=True, text=True, timeout=30)
+    assert run.returncode == 2 and "the recipe has 100000 models; teach works on at most 16" in run.stderr
+
+
+def test_lint_quotes_the_start_of_a_long_line(server, sample, tmp_path):
+    long_key = "MARKER_" + "X" * 5000
+    long_value = "1" + "5" * 5000
+    long_formula = "[%1_L]+" + "1+" * 3000 + "1"
+    text = server.call("GET", "/api/recipe")[2].decode()
+    text = text.replace("MARKER_EDGE_POSI_THRES_00=5.00000000", "MARKER_EDGE_POSI_THRES_00=" + long_value)
+    text = text.replace("FORMULA_FORMULATION_00=[%1_L]", "FORMULA_FORMULATION_00=" + long_formula.replace("%1", "%9"))
+    text += f"{long_key}=1\n{long_key}=2\n"
+    status, _, answer = server.call("PUT", "/api/recipe", text.encode(), "text/plain")
+    assert status == 200
+    lines = text.split("\n")
+    findings = json.loads(answer)["lint"]
+    assert len(findings) >= 4
+    for finding in findings:
+        line = lines[finding["line"] - 1]
+        assert len(finding["message"]) < 400, finding["message"][:80]
+        if len(line) > 200:
+            quoted = next(part for part in (line, line.split("=", 1)[0], line.split("=", 1)[1]) if part[:100] in finding["message"])
+            assert quoted[:200] + "…" in finding["message"] and quoted[:201] not in finding["message"]
+    recipe = tmp_path / "long.recipe"
+    recipe.write_text(text)
+    printed = cli("lint", "--recipe", str(recipe), "--model", str(sample / "model.png")).stdout.splitlines()
+    assert printed and all(len(line) < 400 + len(str(recipe)) for line in printed)

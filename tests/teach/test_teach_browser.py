@@ -248,3 +248,205 @@ def test_two_tabs_each_measure_their_own_recipe(sample, tmp_path, browser):
     finally:
         assert server.process.poll() is None
         assert server.stop() == 0
+
+
+@pytest.fixture
+def teach(sample, tmp_path, browser):
+    """The page on a copy of the sample recipe with the four source images, measured."""
+    recipe = tmp_path / "part.recipe"
+    shutil.copy(sample / "part.recipe", recipe)
+    server = Server(["--model", str(sample / "model.png"), "--recipe", str(recipe), "--sources", str(sample / "shots")],
+                    cwd=tmp_path)
+    server.recipe = recipe
+    try:
+        browser.get(server.url)
+        wait(browser, lambda d: len(markers(d)) == 6 and "length 32.4" in markers(d)[0][0], "the recipe is measured")
+        yield server
+        assert [e for e in browser.get_log("browser") if e["level"] == "SEVERE"] == []
+    finally:
+        assert server.process.poll() is None
+        assert server.stop() == 0
+
+
+def drawn_as_shown(driver):
+    """Whether the view's canvas is drawn at the size it is shown at, so circles stay circles."""
+    shown_w, shown_h, drawn_w, drawn_h = driver.execute_script(
+        "const c = document.getElementById('view'), r = c.getBoundingClientRect();"
+        "return [r.width, r.height, c.width, c.height]")
+    return abs(shown_w - drawn_w) <= 1 and abs(shown_h - drawn_h) <= 1
+
+
+def server_marker(server, index, key):
+    text = server.call("GET", "/api/recipe")[2].decode()
+    return float(text.split(f"\n{key}{index:02d}=")[1].split("\n")[0])
+
+
+def test_the_view_keeps_its_shape_through_panel_changes(teach, browser):
+    Select = webdriver.support.ui.Select
+    body = browser.find_element(By.TAG_NAME, "body")
+    steps = [
+        ("run all images", lambda: browser.find_element(By.ID, "run-all").click()),
+        ("close the table", lambda: browser.find_element(By.ID, "all-close").click()),
+        ("run all again", lambda: browser.find_element(By.ID, "run-all").click()),
+        ("fit", lambda: body.send_keys("f")),
+        ("one to one", lambda: body.send_keys("1")),
+        ("a circle marker: no profile", lambda: click(browser, "#marker-list .marker-item", 3)),
+        ("a line marker again", lambda: click(browser, "#marker-list .marker-item", 0)),
+        ("the model image", lambda: Select(browser.find_element(By.ID, "image-select")).select_by_value("model")),
+        ("fit", lambda: body.send_keys("f")),
+    ]
+    for what, step in steps:
+        step()
+        if what.startswith("run all"):
+            wait(browser, lambda d: "4 images inspected" in d.find_element(By.ID, "all-progress").text, "all images run")
+        wait(browser, drawn_as_shown, "drawn as shown after: " + what)
+        assert browser.execute_script("return document.documentElement.scrollWidth <= innerWidth"), what  # nothing off the page
+    assert texts(browser, "#all-table thead th")[2:8] == ["marker 1 length", "marker 2 length", "marker 3 length",
+                                                          "marker 4 radius", "marker 5 radius", "marker 6 major axis"]
+
+    # With the table open, a marker drawn at an image position lands there; the read-out names it.
+    wait(browser, lambda d: "model image" in d.find_element(By.ID, "model-score").text, "the model image is shown")
+    assert browser.find_element(By.ID, "all").is_displayed()
+    body.send_keys("l")
+    drag_on_image(browser, (22, 92), (92, 112))
+    wait(browser, lambda d: len(markers(d)) == 7 and "length" in markers(d)[6][0], "the new marker is measured")
+    assert [server_marker(teach, 6, k) for k in ("MARKER_ROI_LEFT_", "MARKER_ROI_TOP_", "MARKER_ROI_WIDTH_",
+                                                 "MARKER_ROI_HEIGHT_")] == [22, 92, 70, 20]
+    canvas = browser.find_element(By.ID, "view")
+    scale, ox, oy = (float(canvas.get_attribute(f"data-{k}")) for k in ("scale", "ox", "oy"))
+    ActionChains(browser).move_to_element_with_offset(
+        canvas, round(100.5 * scale + ox - canvas.size["width"] / 2), round(60.5 * scale + oy - canvas.size["height"] / 2)).perform()
+    wait(browser, lambda d: d.find_element(By.ID, "cursor").get_attribute("textContent").startswith("x 100  y 60  value "),
+         "the read-out")
+    ActionChains(browser).move_to_element_with_offset(canvas, round(ox - 30 - canvas.size["width"] / 2), 0).perform()
+    wait(browser, lambda d: not d.find_element(By.ID, "cursor").is_displayed(), "no read-out off the image")
+
+
+def test_undo_reaches_the_focused_field_and_the_taught_model(teach, browser):
+    field = browser.find_element(By.CSS_SELECTOR, '#marker-fields [data-key="MARKER_EDGE_POSI_THRES_"]')
+    field.send_keys(Keys.CONTROL, "a")
+    field.send_keys("9")
+    wait(browser, lambda d: server_marker(teach, 0, "MARKER_EDGE_POSI_THRES_") == 9, "the edit reached the server")
+    field.send_keys(Keys.CONTROL, "z")  # the focus stays in the field
+    wait(browser, lambda d: field.get_attribute("value") == "5", "the field shows the undone value")
+    wait(browser, lambda d: server_marker(teach, 0, "MARKER_EDGE_POSI_THRES_") == 5, "the recipe is undone")
+    field.send_keys(Keys.TAB)
+    assert field.get_attribute("value") == "5"
+
+    # Teaching a model is one step of the history, on the server too.
+    Select = webdriver.support.ui.Select
+    Select(browser.find_element(By.ID, "image-select")).select_by_value("1")
+    wait(browser, lambda d: "found, score" in d.find_element(By.ID, "model-score").text, "found on image 1")
+    body = browser.find_element(By.TAG_NAME, "body")
+    body.send_keys("m")
+    drag_on_image(browser, (190, 127), (490, 347))
+    wait(browser, lambda d: "new model 300x220" in d.find_element(By.ID, "message").text, "taught")
+    assert server_marker(teach, 0, "MARKER_ROI_LEFT_") == 10
+    model = lambda: json.loads(teach.call("GET", "/api/images")[2])["model"]
+    assert (model()["width"], model()["height"]) == (300, 220)
+    body.send_keys(Keys.CONTROL, "z")
+    wait(browser, lambda d: (model()["width"], model()["height"]) == (320, 240), "the model is undone")
+    wait(browser, lambda d: server_marker(teach, 0, "MARKER_ROI_LEFT_") == 20 and "length 32.4" in markers(d)[0][0],
+         "the markers are back in the old model's frame")
+    assert browser.find_element(By.ID, "message").text == ""  # the teach message went with it
+    body.send_keys(Keys.CONTROL, "y")
+    wait(browser, lambda d: model()["width"] == 300 and server_marker(teach, 0, "MARKER_ROI_LEFT_") == 10, "redone")
+    wait(browser, lambda d: "length 32.4" in markers(d)[0][0], "measured in the new frame")
+
+
+def test_formulas_read_as_the_page_numbers_markers(teach, browser):
+    readable = lambda d: texts(d, "#formula-list .readable")
+    wait(browser, lambda d: readable(d)[:3] == ["1_Length", "(1_Length+2_Length)/2", "5_Center-4_Center"], "from 1")
+    browser.find_element(By.ID, "formula-add").click()
+    wait(browser, lambda d: len(readable(d)) == 6, "a new formula")
+    assert readable(browser)[5] == "" and texts(browser, "#formula-list .formula-value")[5] == ""
+    assert browser.execute_script("return document.querySelectorAll('#formula-list li:last-child .failed').length") == 0
+    text = browser.find_elements(By.CSS_SELECTOR, "#formula-list .formula-text")[5]
+    for typed, shown in [("[%2_X]-[%1_X]", "2_CenterX-1_CenterX"),
+                         ("[%9_L]+1", "the reference [%9_L] names marker 9, but the recipe has 6 markers, numbered from 1"),
+                         ("[%0_L]", "the reference [%0_L] is not of the form [%N_Q] (N a marker number from 1, Q a quantity letter)"),
+                         ("[%1_L", "the reference [%1_L is not of the form [%N_Q] (N a marker number from 1, Q a quantity letter)")]:
+        text.send_keys(Keys.CONTROL, "a")
+        text.send_keys(typed)
+        wait(browser, lambda d: readable(d)[5] == shown, "readable form of " + typed)
+
+
+def test_texts_and_labels_read_whole(teach, browser):
+    cut = """
+        const probe = document.createElement('canvas').getContext('2d');
+        const cut = [];
+        for (const select of document.querySelectorAll('#side select')) {
+          const style = getComputedStyle(select);
+          probe.font = style.font;
+          const room = select.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 20;
+          for (const option of select.options) if (probe.measureText(option.text).width > room) cut.push(option.text);
+        }
+        for (const input of document.querySelectorAll('#side .fields input, #formula-list .formula-name'))
+          if (input.scrollWidth > input.clientWidth) cut.push(input.value);
+        return cut;"""
+    click(browser, "#marker-list .marker-item", 0)
+    wait(browser, lambda d: "Marker 1" in d.find_element(By.ID, "marker-title").text, "marker 1")
+    assert browser.execute_script(cut) == []
+    click(browser, "#marker-list .marker-item", 3)
+    wait(browser, lambda d: "Marker 4" in d.find_element(By.ID, "marker-title").text, "marker 4")
+    assert browser.execute_script(cut) == []
+    # A circle has no profile: no empty plot above its fields.
+    wait(browser, lambda d: not d.find_element(By.ID, "plot").is_displayed(), "no plot for a circle")
+    assert browser.find_element(By.ID, "profile-note").text == "profiles exist for line markers"
+
+    # Labels stand on a backdrop, none over another (markers 1 and 2 share a bar).
+    labels = json.loads(browser.find_element(By.ID, "view").get_attribute("data-labels"))
+    assert len(labels) == 7  # the found model and six markers
+    for i, (x, y, w, h) in enumerate(labels):
+        for (x2, y2, w2, h2) in labels[i + 1:]:
+            assert x + w <= x2 or x2 + w2 <= x or y + h <= y2 or y2 + h2 <= y, (labels[i], (x2, y2, w2, h2))
+    dark = browser.execute_script("""
+        const ctx = document.getElementById('view').getContext('2d');
+        return JSON.parse(arguments[0]).map(([x, y, w, h]) => {
+          const p = ctx.getImageData(x + w - 2, y + 1, 1, 1).data;
+          return Math.max(p[0], p[1], p[2]);
+        });""", json.dumps(labels))
+    assert all(value < 90 for value in dark), dark
+
+
+def test_drawing_modes_say_what_they_do(teach, browser):
+    body = browser.find_element(By.TAG_NAME, "body")
+    hint = browser.find_element(By.ID, "hint")
+    assert not hint.is_displayed()
+    body.send_keys("c")
+    wait(browser, lambda d: hint.is_displayed() and "circle marker" in hint.text, "the hint")
+    drag_on_image(browser, (-20, 100), (-4, 160))  # beside the image
+    wait(browser, lambda d: not hint.is_displayed(), "disarmed")
+    assert "active" not in browser.find_element(By.CSS_SELECTOR, '[data-tool="circle"]').get_attribute("class")
+    assert "drag inside the image" in browser.find_element(By.ID, "message").text and len(markers(browser)) == 6
+    body.send_keys(Keys.ESCAPE)
+    set_field(browser, "MARKER_EDGE_POSI_THRES_", 6)
+    wait(browser, lambda d: d.find_element(By.ID, "message").text == "", "an edit clears the message")
+
+
+def test_numbers_keep_their_form_on_reload(teach, browser):
+    set_field(browser, "MARKER_EDGE_POSI_THRES_", 1)
+    wait(browser, lambda d: server_marker(teach, 0, "MARKER_EDGE_POSI_THRES_") == 1, "the edit reached the server")
+    browser.find_element(By.ID, "save").click()
+    wait(browser, lambda d: "saved" in d.find_element(By.ID, "message").text, "saved")
+    assert "MARKER_EDGE_POSI_THRES_00=1.00000000\n" in teach.recipe.read_text()
+    browser.refresh()
+    wait(browser, lambda d: len(markers(d)) == 6 and "length 32.4" in markers(d)[0][0], "measured again")
+    field = browser.find_element(By.CSS_SELECTOR, '#marker-fields [data-key="MARKER_EDGE_POSI_THRES_"]')
+    assert field.get_attribute("value") == "1"
+    model = browser.find_element(By.CSS_SELECTOR, '#model-fields [data-key="MODEL_SCORE_THRES_"]')
+    assert model.get_attribute("value") == "0.8"
+
+
+def test_a_page_tells_when_another_replaced_the_recipe(teach, browser):
+    first = browser.current_window_handle
+    browser.switch_to.new_window("tab")
+    browser.get(teach.url)
+    wait(browser, lambda d: len(markers(d)) == 6 and "length 32.4" in markers(d)[0][0], "tab B measured")
+    click(browser, "#marker-list .marker-item", 5)
+    browser.find_element(By.TAG_NAME, "body").send_keys(Keys.DELETE)
+    wait(browser, lambda d: len(markers(d)) == 5, "tab B deleted a marker")
+    browser.switch_to.window(first)
+    webdriver.support.ui.Select(browser.find_element(By.ID, "image-select")).select_by_value("1")
+    wait(browser, lambda d: "another page replaced the recipe" in d.find_element(By.ID, "message").text, "told")
+    assert "warn" in browser.find_element(By.ID, "message").get_attribute("class")

@@ -1,5 +1,7 @@
 #include "FormulaSyntax.h"
 
+#include <cstdint>
+
 #include <edgetriangle/formula/ExpressionParser.h>
 #include <edgetriangle/formula/ReferenceResolver.h>
 
@@ -31,6 +33,26 @@ std::string ExpressionProblem(const std::string& formulation, std::size_t marker
     case -6: return "the expression assigns to something that is not a variable";
     default: return "the expression is empty";
     }
+}
+
+std::string ReferenceProblem(const std::string& formulation, std::size_t markerCount)
+{
+    for (std::size_t open = formulation.find('['); open != std::string::npos; open = formulation.find('[', open + 1)) {
+        formula::CMarkerReference reference;
+        if (formula::ReadReference(formulation, open, markerCount, reference)) {
+            open = reference.m_Close;
+            continue;
+        }
+        const std::size_t close = formulation.find(']', open);
+        std::string token = formulation.substr(open, close == std::string::npos ? std::string::npos : close - open + 1);
+        if (token.size() > 40) token = token.substr(0, 40) + "…";
+        if (formula::ReadReference(formulation, open, SIZE_MAX, reference) && reference.m_Index >= 0)
+            return "the reference " + token + " names marker " + std::to_string(reference.m_Index + 1) +
+                   ", but the recipe has " + std::to_string(markerCount) +
+                   (markerCount == 1 ? " marker" : " markers") + ", numbered from 1";
+        return "the reference " + token + " is not of the form [%N_Q] (N a marker number from 1, Q a quantity letter)";
+    }
+    return "";
 }
 
 }  // namespace edgetriangle::tool

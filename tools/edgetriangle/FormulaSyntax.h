@@ -11,4 +11,8 @@ namespace edgetriangle::tool {
 // CheckFormulationString's business: a malformed one reads as parsing here.
 std::string ExpressionProblem(const std::string& formulation, std::size_t markerCount);
 
+// Why the first reference that names no marker does not, quoting it; empty
+// when every reference reads.
+std::string ReferenceProblem(const std::string& formulation, std::size_t markerCount);
+
 }  // namespace edgetriangle::tool

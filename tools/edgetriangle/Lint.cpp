@@ -36,20 +36,36 @@ struct Line {
 
 using Finding = LintFinding;
 
-std::size_t EditDistance(const std::string& a, const std::string& b)
+// Text of the file as a message quotes it: a long line's first 200
+// characters, cut between UTF-8 sequences.
+std::string Quote(const std::string& text)
 {
+    constexpr std::size_t kMost = 200;
+    if (text.size() <= kMost) return text;
+    std::size_t end = kMost;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "…";
+}
+
+// The edit distance, or `limit` + 1 once it is sure to be above `limit`.
+std::size_t EditDistance(const std::string& a, const std::string& b, std::size_t limit)
+{
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return limit + 1;
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         std::size_t diagonal = row[0];
         row[0] = i;
+        std::size_t least = row[0];
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const std::size_t up = row[j];
             row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1 : 0)});
             diagonal = up;
+            least = std::min(least, row[j]);
         }
+        if (least > limit) return limit + 1;
     }
-    return row[b.size()];
+    return std::min(row[b.size()], limit + 1);
 }
 
 bool HasOuterBlank(const std::string& text)
@@ -150,6 +166,9 @@ std::string Normalised(const std::string& key)
     return stem + digits;
 }
 
+// Keys further apart than this are not near: a misspelling is a few edits.
+constexpr std::size_t kNear = 4;
+
 std::string Nearest(const std::string& key, std::size_t& distance)
 {
     distance = SIZE_MAX;
@@ -162,7 +181,7 @@ std::string Nearest(const std::string& key, std::size_t& distance)
     for (const RecipeField& k : recipe::RecipeFields()) {
         const std::string candidate =
             std::string(k.prefix) + (k.Numbered() ? (digits.empty() ? "00" : digits) : "");
-        const std::size_t d = EditDistance(wanted, candidate);
+        const std::size_t d = EditDistance(wanted, candidate, kNear);
         if (d < distance) {
             distance = d;
             best = candidate;
@@ -261,11 +280,11 @@ void CheckKeys(KeyIndex& index, std::vector<Finding>& findings)
             continue;
         }
         if (HasOuterBlank(line.key))
-            findings.push_back({line.number, "blank around the key '" + line.key +
+            findings.push_back({line.number, "blank around the key '" + Quote(line.key) +
                                                  "': blanks are part of the key, so it matches no field"});
         const auto [it, inserted] = index.firstLine.emplace(line.key, line.number);
         if (!inserted) {
-            findings.push_back({line.number, "duplicate key " + line.key + ": the first one, at line " +
+            findings.push_back({line.number, "duplicate key " + Quote(line.key) + ": the first one, at line " +
                                                  std::to_string(it->second) + ", wins"});
             continue;
         }
@@ -276,19 +295,19 @@ void CheckKeys(KeyIndex& index, std::vector<Finding>& findings)
             else
                 index.countLine[line.key] = line.number;
             if (HasOuterBlank(line.value))
-                findings.push_back({line.number, "blank around the value of " + line.key +
+                findings.push_back({line.number, "blank around the value of " + Quote(line.key) +
                                                      (known->type == KeyType::Text
                                                           ? ": the blanks are part of the text"
                                                           : ": the number reads the same, but the file differs "
                                                             "from what the library writes")});
             if (const auto problem = NumberProblem(*known, line.value))
-                findings.push_back({line.number, line.key + "=" + line.value + " " + *problem});
+                findings.push_back({line.number, Quote(line.key + "=" + line.value) + " " + *problem});
             continue;
         }
         std::size_t distance = 0;
         const std::string best = Nearest(line.key, distance);
-        std::string message = "unknown key " + line.key + ": it is ignored";
-        if (distance <= 4 && best != line.key) {
+        std::string message = "unknown key " + Quote(line.key) + ": it is ignored";
+        if (distance <= kNear && best != line.key) {
             message += " (nearest known key: " + best;
             if (best.rfind("MODEL_SOCRE_STOP_", 0) == 0) message += ", spelt so by the format";
             message += ")";
@@ -435,7 +454,7 @@ void CheckRecordValues(const std::vector<Record>& records, KeyGroup group, int R
                 else return field.marker;
             }();
             const double value = member.integer ? record.*member.integer : record.*member.real;
-            const std::string written = key + "=" + *index.Value(key);
+            const std::string written = Quote(key + "=" + *index.Value(key));
             if (kindName != kinds.end() && !field.StoredOnly() && !field.ActsOn(kind)) {
                 if (!field.IsDefault(value))
                     findings.push_back({line, written + ": " + WithArticle(field.label) + " has no effect on a " +
@@ -456,8 +475,8 @@ void CheckFormulas(const CRecipeTriangle& read, const KeyIndex& index, std::vect
         const CRecipeFormula& f = recipe.m_RecipeFormula[i];
         const int line = index.LineOf("FORMULA_FORMULATION_" + recipe::IndexSuffix(i), index.CountLine(KeyGroup::Formula));
         const std::string name = "formula " + std::to_string(i + 1) +
-                                 (f.m_ResultName.empty() ? std::string() : " (" + f.m_ResultName + ")") + " '" +
-                                 f.m_Formulation + "': ";
+                                 (f.m_ResultName.empty() ? std::string() : " (" + Quote(f.m_ResultName) + ")") + " '" +
+                                 Quote(f.m_Formulation) + "': ";
         CString readable;
         if (CEdgeTriangle::CheckFormulationString(f.m_Formulation, readable, &recipe)) {
             const std::string problem = ExpressionProblem(f.m_Formulation, recipe.m_RecipeMarker.size());

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "edgetriangle/imagelib/DataFitting.h"
@@ -64,30 +65,46 @@ CGreyView RegionView(const CQelImageData& band, const CRecipeMarker& marker)
 }
 
 int Measure(Shape shape, const CQelImageData& band, const CRecipeMarker& marker,
-            CResultMarker& result, std::vector<CContourPoint>* points)
+            CResultMarker& result, std::vector<CContourPoint>* points, CContourFit& fit)
 {
-    if (marker.m_TypeContour != 0 && marker.m_TypeContour != 1) return kFailed;
+    if (marker.m_TypeContour != 0 && marker.m_TypeContour != 1) {
+        fit.m_Reason = "the contour type " + std::to_string(marker.m_TypeContour) + " is neither 0 nor 1";
+        return kFailed;
+    }
     const bool refined = marker.m_TypeContour == 1;
     // The toolbox works on gap-free rows; anything else is not a marker band.
     if (!band.GetImageExist() || band.GetDepth() != QEL_DEPTH_8U || band.GetChannels() != 1 ||
         band.GetWidthStep() != band.GetWidth() || band.GetWidth() < 3 || band.GetHeight() < 3 ||
-        band.GetImageBuffer() == nullptr)
+        band.GetImageBuffer() == nullptr) {
+        fit.m_Reason = "the region is smaller than 3 x 3 pixels or not 8-bit grey";
         return kFailed;
+    }
 
     try {
         std::vector<double> xs, ys;
-        if (!ContourPoints(band, marker, xs, ys)) return kFailed;
-
+        if (!ContourPoints(band, marker, xs, ys)) {
+            fit.m_Reason = "no contour above the threshold " + std::to_string(marker.m_CircleThreshold) +
+                           " in the region";
+            return kFailed;
+        }
+        const char* chainFit = shape == Shape::Circle ? "no circle fits the contour pixels"
+                                                      : "no ellipse fits the contour pixels";
         std::vector<double> c;
         if (shape == Shape::Circle) {
-            if (CQelDataFitting::CircleFitting(xs, ys, c) < 1 || c.size() < 3) return kFailed;
-            if (refined && !RefineCircle(RegionView(band, marker), c, points)) return kFailed;
+            if (CQelDataFitting::CircleFitting(xs, ys, c) < 1 || c.size() < 3) {
+                fit.m_Reason = chainFit;
+                return kFailed;
+            }
+            if (refined && !RefineCircle(RegionView(band, marker), c, points, &fit)) return kFailed;
             result.m_CenterX = marker.m_RoiLeft + c[0];
             result.m_CenterY = marker.m_RoiTop + c[1];
             result.m_Length = c[2];
         } else {
-            if (CQelDataFitting::EllipseFitting(xs, ys, c) < 1 || c.size() < 5) return kFailed;
-            if (refined && !RefineEllipse(RegionView(band, marker), c, points)) return kFailed;
+            if (CQelDataFitting::EllipseFitting(xs, ys, c) < 1 || c.size() < 5) {
+                fit.m_Reason = chainFit;
+                return kFailed;
+            }
+            if (refined && !RefineEllipse(RegionView(band, marker), c, points, &fit)) return kFailed;
             result.m_CenterX = marker.m_RoiLeft + c[0];
             result.m_CenterY = marker.m_RoiTop + c[1];
             result.m_Length = c[4];
@@ -96,22 +113,34 @@ int Measure(Shape shape, const CQelImageData& band, const CRecipeMarker& marker,
         }
         return status::kSuccess;
     } catch (const std::bad_alloc&) {
+        fit.m_Reason = "not enough memory";
         return kFailed;
     }
 }
 
 }  // namespace
 
+// The reason's text may itself fail to allocate: the status stands alone then.
 int MeasureCircle(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result,
-                  std::vector<CContourPoint>* points)
+                  std::vector<CContourPoint>* points, CContourFit* fit)
 {
-    return Measure(Shape::Circle, band, marker, result, points);
+    CContourFit local;
+    try {
+        return Measure(Shape::Circle, band, marker, result, points, fit != nullptr ? *fit : local);
+    } catch (const std::bad_alloc&) {
+        return kFailed;
+    }
 }
 
 int MeasureEllipse(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result,
-                   std::vector<CContourPoint>* points)
+                   std::vector<CContourPoint>* points, CContourFit* fit)
 {
-    return Measure(Shape::Ellipse, band, marker, result, points);
+    CContourFit local;
+    try {
+        return Measure(Shape::Ellipse, band, marker, result, points, fit != nullptr ? *fit : local);
+    } catch (const std::bad_alloc&) {
+        return kFailed;
+    }
 }
 
 }  // namespace edgetriangle::edge

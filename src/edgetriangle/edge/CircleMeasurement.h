@@ -31,10 +31,11 @@ namespace edgetriangle::edge {
 //
 // 1 on success; -18 on any failure (a band of the wrong kind or below 3x3,
 // no contour region, a failed fit or refinement, an m_TypeContour other than
-// 0 or 1, allocation failure) with the result record untouched.
+// 0 or 1, allocation failure) with the result record untouched. `fit`,
+// when given, receives the failure's reason, or a refinement's quality.
 int MeasureCircle(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result,
-                  std::vector<CContourPoint>* points = nullptr);
+                  std::vector<CContourPoint>* points = nullptr, CContourFit* fit = nullptr);
 int MeasureEllipse(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result,
-                   std::vector<CContourPoint>* points = nullptr);
+                   std::vector<CContourPoint>* points = nullptr, CContourFit* fit = nullptr);
 
 }  // namespace edgetriangle::edge

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <string>
 
 #include "edgetriangle/imagelib/DataFitting.h"
 
@@ -13,19 +15,29 @@ constexpr double kPi = 3.14159265358979323846;
 // The first pass moves the chain's curve onto the edge from up to a few
 // tenths of a pixel off, on every fourth pixel of length; the last measures
 // at full density around a curve already on the edge.
-constexpr int kPasses = 2;
-constexpr int kReach[kPasses] = {2, 1};
+constexpr int kReach[2] = {2, 1};
+// The capture pass's search either side, spacing along the curve, and the
+// scatter beyond which its points are noise, not a contour (px).
+constexpr int kCaptureReach = 4;
+constexpr int kMaxCaptureReach = 12;
+constexpr int kCaptures = 4;
+constexpr double kCaptureSpacing = 2.0;
+constexpr double kMaxCaptureSpread = 1.5;
+// Fine passes until the curve moves by less than this (px), at most so many.
+constexpr int kFinePasses = 4;
+constexpr double kSettledMove = 0.002;
+constexpr int kTrimRounds = 8;
 // A profile of variance above this (blur beyond about 1 px) spans more than
 // three samples: the last pass then reaches 2 px and fits five of them,
 // which quietens the locator's noise there.
 constexpr double kWideProfile = 1.8;
-constexpr double kSpacing[kPasses] = {4.0, 1.0};
+constexpr double kSpacing[2] = {4.0, 1.0};
 constexpr std::size_t kMaxSamples = 20000;
 // Profiles wider than sigma 4 px are no edge the curvature shift can undo.
 constexpr double kMaxBlur = 16.0;
-// The most the edge points may scatter about the fitted curve (robust
+// The most the edge points kept may scatter about the fitted curve (robust
 // standard deviation, px).
-constexpr double kMaxSpread = 0.5;
+constexpr double kMaxSpread = 1.0;
 
 // The curve in one form for both shapes: centre, semi-axes, angle of a.
 struct Curve {
@@ -175,45 +187,286 @@ bool Fit(bool ellipse, const std::vector<double>& xs, const std::vector<double>&
     return Finite(k);
 }
 
-int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CContourPoint>* points)
+// Which border of the view the segment p + t n, |t| <= reach, crosses
+// (the one it passes furthest), for the reason.
+const char* BorderCrossed(const CGreyView& view, const Sample& s, int reach)
+{
+    const char* side = "left";
+    double worst = -1e300;
+    for (const double t : {-static_cast<double>(reach), static_cast<double>(reach)}) {
+        const double x = s.x + t * s.nx, y = s.y + t * s.ny;
+        const struct {
+            double beyond;
+            const char* name;
+        } sides[] = {{2.0 - x, "left"}, {x - (view.m_Width - 3.0), "right"}, {2.0 - y, "top"},
+                     {y - (view.m_Height - 3.0), "bottom"}};
+        for (const auto& b : sides)
+            if (b.beyond > worst) {
+                worst = b.beyond;
+                side = b.name;
+            }
+    }
+    return side;
+}
+
+std::string Text(const char* format, double a = 0.0, double b = 0.0)
+{
+    char text[160];
+    const int n = std::snprintf(text, sizeof text, format, a, b);
+    return n > 0 ? std::string(text) : std::string();
+}
+
+// The gradient field covering the curve's box with its search band and
+// room for the curve to move in later passes.
+bool CoverCurve(const CGreyView& view, const Curve& curve, const std::vector<Sample>& samples, int reach,
+                CGradientField& field)
+{
+    bool covered = true;
+    for (const Sample& s : samples) covered = covered && SegmentInside(field, s.x, s.y, s.nx, s.ny, reach);
+    if (covered) return true;
+    const int margin = reach + 2;
+    const double c = std::cos(curve.phi), s = std::sin(curve.phi);
+    const double hx = std::sqrt(curve.a * curve.a * c * c + curve.b * curve.b * s * s);
+    const double hy = std::sqrt(curve.a * curve.a * s * s + curve.b * curve.b * c * c);
+    const int left = static_cast<int>(std::floor(curve.cx - hx)) - margin;
+    const int top = static_cast<int>(std::floor(curve.cy - hy)) - margin;
+    const int right = static_cast<int>(std::ceil(curve.cx + hx)) + margin;
+    const int bottom = static_cast<int>(std::ceil(curve.cy + hy)) + margin;
+    return BuildGradientField(view, left, top, right, bottom, field);
+}
+
+// Fits the points, then drops those beyond three robust standard
+// deviations of the fit and fits the rest, until the set settles. `used`
+// marks the points kept; false when a fit fails or too few are kept.
+bool RobustFit(bool ellipse, const std::vector<double>& xs, const std::vector<double>& ys, std::size_t minimum,
+               Curve& curve, std::vector<char>& used, double& spread)
+{
+    Curve fitted = curve;
+    if (!Fit(ellipse, xs, ys, fitted)) return false;
+    std::vector<double> residuals, kept, keptX, keptY;
+    used.assign(xs.size(), 1);
+    for (int round = 0; round < kTrimRounds; ++round) {
+        Residuals(fitted, xs, ys, residuals);
+        // The first scale is the median of all residuals; later ones are
+        // taken from the points kept, so a part whose outliers are many
+        // (texture inside, a shadow outside) does not widen its own limit.
+        kept.clear();
+        for (std::size_t i = 0; i < residuals.size(); ++i)
+            if (round == 0 || used[i]) kept.push_back(residuals[i]);
+        spread = 1.4826 * Median(kept);
+        const double limit = std::max(3.0 * spread, 0.05);
+        bool changed = false;
+        keptX.clear();
+        keptY.clear();
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const char inside = residuals[i] <= limit ? 1 : 0;
+            changed = changed || inside != used[i];
+            used[i] = inside;
+            if (inside) {
+                keptX.push_back(xs[i]);
+                keptY.push_back(ys[i]);
+            }
+        }
+        if (keptX.size() < minimum) return false;
+        if (!changed && round > 0) break;
+        if (!Fit(ellipse, keptX, keptY, fitted)) return false;
+    }
+    curve = fitted;
+    return true;
+}
+
+// The scatter that tells a contour from noise: for a circle the smaller of
+// the scatter about the circle and about the ellipse through the same
+// points, so that an oval part under a circle marker (a tilted hole, a worn
+// coin) counts as the smooth contour it is.
+double ShapeSpread(bool ellipse, const std::vector<double>& xs, const std::vector<double>& ys,
+                   const std::vector<char>& used, double spread)
+{
+    if (ellipse) return spread;
+    std::vector<double> keptX, keptY, residuals;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        if (used[i]) {
+            keptX.push_back(xs[i]);
+            keptY.push_back(ys[i]);
+        }
+    Curve oval{};
+    if (!Fit(true, keptX, keptY, oval)) return spread;
+    Residuals(oval, keptX, keptY, residuals);
+    return std::min(spread, 1.4826 * Median(residuals));
+}
+
+// The ellipse through the points kept when it is a plausible oval around
+// the circle (axes within a quarter of its radius, centre within its
+// reach), else the circle.
+Curve Shape(const std::vector<double>& xs, const std::vector<double>& ys, const std::vector<char>& used,
+            const Curve& circle)
+{
+    std::vector<double> keptX, keptY;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        if (used[i]) {
+            keptX.push_back(xs[i]);
+            keptY.push_back(ys[i]);
+        }
+    Curve oval{};
+    if (!Fit(true, keptX, keptY, oval)) return circle;
+    const double r = circle.a;
+    if (!(std::fabs(oval.a - r) <= 0.25 * r && std::fabs(oval.b - r) <= 0.25 * r &&
+          std::hypot(oval.cx - circle.cx, oval.cy - circle.cy) <= kReach[0]))
+        return circle;
+    return oval;
+}
+
+// The capture pass: along each normal of the chain's curve, the strongest
+// edge within about half the shape's smaller semi-axis either side (the
+// chain may have fitted relief inside a part rather than its rim), of the
+// polarity most normals show, fitted robustly. It only moves the start; a
+// curve it cannot improve is left as it is. `spread` is the robust scatter
+// of the points about their fit (0 when none was made).
+bool Capture(bool ellipse, const CGreyView& view, Curve& curve, CGradientField& field, double& polarity,
+             double& spread)
+{
+    spread = 0.0;
+    std::vector<Sample> samples;
+    if (!SampleCurve(curve, view, kCaptureSpacing, samples)) return true;
+    // The search runs from a quarter of the smaller semi-axis inside the
+    // curve to three quarters of it outside: the chain tends to fit relief
+    // inside a part, seldom anything outside its rim.
+    const double r = std::min(curve.a, curve.b);
+    const int inner = std::clamp(static_cast<int>(0.25 * r), 2, kMaxCaptureReach);
+    const int outer = std::clamp(static_cast<int>(0.75 * r) + kCaptureReach, kCaptureReach, kMaxCaptureReach + 4);
+    if (!CoverCurve(view, curve, samples, outer, field)) return true;
+    // Per normal: the segment's middle (offset along n) and half length.
+    std::vector<int> reaches(samples.size(), 0), middles(samples.size(), 0);
+    double vote = 0.0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Sample& s = samples[i];
+        int reach = (inner + outer + 1) / 2, middle = outer - reach;
+        while (reach >= 2 && !SegmentInside(field, s.x + middle * s.nx, s.y + middle * s.ny, s.nx, s.ny, reach)) {
+            --reach;
+            --middle;
+        }
+        if (reach < 2) continue;
+        reaches[i] = reach;
+        middles[i] = middle;
+        double high = 0.0, low = 0.0;
+        for (int t = middle - reach; t <= middle + reach; ++t) {
+            const double g = GradientAlong(field, s.x + t * s.nx, s.y + t * s.ny, s.nx, s.ny);
+            high = std::max(high, g);
+            low = std::min(low, g);
+        }
+        vote += high > -low ? high : low;
+    }
+    if (!(vote != 0.0)) return true;
+    polarity = vote > 0.0 ? 1.0 : -1.0;
+    std::vector<double> xs, ys;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Sample& s = samples[i];
+        CNormalEdge edge;
+        const double px = s.x + middles[i] * s.nx, py = s.y + middles[i] * s.ny;
+        if (reaches[i] == 0 || !LocateNormalEdge(field, px, py, s.nx, s.ny, reaches[i], polarity, false, edge))
+            continue;
+        xs.push_back(px + edge.m_Offset * s.nx);
+        ys.push_back(py + edge.m_Offset * s.ny);
+    }
+    const std::size_t minimum = std::max<std::size_t>(ellipse ? 12 : 8, samples.size() / 4);
+    Curve moved = curve;
+    std::vector<char> used;
+    if (xs.size() < minimum || !RobustFit(ellipse, xs, ys, minimum, moved, used, spread)) {
+        spread = 0.0;
+        return true;
+    }
+    spread = ShapeSpread(ellipse, xs, ys, used, spread);
+    // A capture that moved the curve by more than its reach followed
+    // something else than the chain's shape.
+    if (std::hypot(moved.cx - curve.cx, moved.cy - curve.cy) <= outer && std::fabs(moved.a - curve.a) <= outer &&
+        std::fabs(moved.b - curve.b) <= outer)
+        curve = moved;
+    return true;
+}
+
+bool Settled(const Curve& a, const Curve& b) noexcept
+{
+    return std::max({std::fabs(a.cx - b.cx), std::fabs(a.cy - b.cy), std::fabs(a.a - b.a), std::fabs(a.b - b.b)}) <
+           kSettledMove;
+}
+
+int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CContourPoint>* points, CContourFit& fit)
 {
     const std::size_t minimum = ellipse ? 12 : 8;
-    std::vector<Sample> samples;
+    const char* kind = ellipse ? "ellipse" : "circle";
+    std::vector<Sample> samples, kept;
     std::vector<double> xs, ys, widths, strengths, residuals;
     std::vector<CNormalEdge> edges;
-    std::vector<char> valid;
+    std::vector<char> valid, used, inside;
     CGradientField field;
     double polarity = 0.0;
-    bool five = false;  // the last pass fits five samples where profiles are wide
-    for (int pass = 0; pass < kPasses; ++pass) {
-        const int reach = five ? 2 : kReach[pass];
-        if (!SampleCurve(curve, view, kSpacing[pass], samples)) return 0;
-        bool covered = true;
-        for (const Sample& s : samples) {
-            if (!SegmentInside(view, s.x, s.y, s.nx, s.ny, reach)) return 0;
-            covered = covered && SegmentInside(field, s.x, s.y, s.nx, s.ny, reach);
+    // Repeated while it moves the curve by more than a pixel: each capture
+    // starts nearer the rim and looks for it from both sides.
+    for (int capture = 0; capture < kCaptures; ++capture) {
+        const Curve before = curve;
+        double spread = 0.0;
+        Capture(ellipse, view, curve, field, polarity, spread);
+        const bool still = std::max({std::fabs(before.cx - curve.cx), std::fabs(before.cy - curve.cy),
+                                     std::fabs(before.a - curve.a), std::fabs(before.b - curve.b)}) < 1.0;
+        // Edges that still scatter like noise once the curve stops moving are no contour.
+        if ((still || capture + 1 == kCaptures) && !(spread <= kMaxCaptureSpread)) {
+            fit.m_Reason = Text("the edge points scatter by %.2f px about the curve: no clear contour", spread);
+            return 0;
         }
-        if (!covered) {
-            // The curve's box with its search band, and room for the curve
-            // to move in later passes.
-            const int margin = kReach[0] + 2;
-            const double c = std::cos(curve.phi), s = std::sin(curve.phi);
-            const double hx = std::sqrt(curve.a * curve.a * c * c + curve.b * curve.b * s * s);
-            const double hy = std::sqrt(curve.a * curve.a * s * s + curve.b * curve.b * c * c);
-            const int left = static_cast<int>(std::floor(curve.cx - hx)) - margin;
-            const int top = static_cast<int>(std::floor(curve.cy - hy)) - margin;
-            const int right = static_cast<int>(std::ceil(curve.cx + hx)) + margin;
-            const int bottom = static_cast<int>(std::ceil(curve.cy + hy)) + margin;
-            if (!BuildGradientField(view, left, top, right, bottom, field)) return 0;
-            for (const Sample& s : samples)
-                if (!SegmentInside(field, s.x, s.y, s.nx, s.ny, reach)) return 0;
+        if (still) break;
+    }
+    bool five = false;  // the last passes fit five samples where profiles are wide
+    // The normals are those of the shape as found: for a circle marker the
+    // ellipse through the points kept, so that the edge of an oval part is
+    // looked for where it is, and the circle is fitted to it.
+    Curve search = curve;
+    // Pass 0 every four pixels, then passes every pixel until the curve settles.
+    for (int pass = 0; pass < 1 + kFinePasses; ++pass) {
+        const bool fine = pass > 0;
+        const int reach = five ? 2 : fine ? kReach[1] : kReach[0];
+        if (!SampleCurve(search, view, kSpacing[fine ? 1 : 0], samples)) {
+            fit.m_Reason = std::string("the ") + kind + " does not fit inside the region";
+            return 0;
         }
-        if (pass == 0) {
+        // A few normals reaching past the region (a curve that only
+        // grazes it, an oval under a circle marker) are left out; more
+        // than a tenth is a shape cut by the region.
+        inside.assign(samples.size(), 1);
+        std::size_t outside = 0;
+        const Sample* cut = nullptr;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const Sample& s = samples[i];
+            if (SegmentInside(view, s.x, s.y, s.nx, s.ny, reach)) continue;
+            inside[i] = 0;
+            ++outside;
+            if (cut == nullptr) cut = &s;
+        }
+        if (cut != nullptr && outside * 10 > samples.size()) {
+            fit.m_Reason = std::string("the shape is cut by the region's ") + BorderCrossed(view, *cut, reach) +
+                           " border";
+            return 0;
+        }
+        kept.clear();
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            if (inside[i]) kept.push_back(samples[i]);
+        if (!CoverCurve(view, search, kept, reach, field)) {
+            fit.m_Reason = "the region is too small for the shape's edge";
+            return 0;
+        }
+        for (const Sample& s : kept)
+            if (!SegmentInside(field, s.x, s.y, s.nx, s.ny, reach)) {
+                fit.m_Reason = "the region is too small for the shape's edge";
+                return 0;
+            }
+        if (polarity == 0.0) {
             // The side that is brighter decides; the fitted curve lies close
             // enough to the edge for the gradient on it to tell.
             double sum = 0.0;
-            for (const Sample& s : samples) sum += GradientAlong(field, s.x, s.y, s.nx, s.ny);
-            if (!(sum != 0.0)) return 0;
+            for (const Sample& s : kept) sum += GradientAlong(field, s.x, s.y, s.nx, s.ny);
+            if (!(sum != 0.0)) {
+                fit.m_Reason = "no edge along the curve: the region is flat there";
+                return 0;
+            }
             polarity = sum > 0.0 ? 1.0 : -1.0;
         }
         edges.assign(samples.size(), CNormalEdge());
@@ -222,21 +475,36 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
         strengths.clear();
         for (std::size_t i = 0; i < samples.size(); ++i) {
             const Sample& s = samples[i];
-            if (LocateNormalEdge(field, s.x, s.y, s.nx, s.ny, reach, polarity, five, edges[i])) {
+            if (inside[i] && LocateNormalEdge(field, s.x, s.y, s.nx, s.ny, reach, polarity, five, edges[i])) {
                 valid[i] = 1;
                 strengths.push_back(edges[i].m_Strength);
             }
         }
-        if (strengths.size() < std::max(minimum, samples.size() / 2)) return 0;
+        // At least a quarter of the normals must find the edge: fewer is a
+        // shape mostly missing, or none.
+        const std::size_t needed = std::max(minimum, (samples.size() + 3) / 4);
+        if (strengths.size() < needed) {
+            fit.m_Reason = Text("only %.0f edge points on the shape, %.0f needed", static_cast<double>(strengths.size()),
+                                static_cast<double>(needed));
+            return 0;
+        }
         const double weak = 0.3 * Median(strengths);
+        std::vector<char> found = valid;
         for (std::size_t i = 0; i < samples.size(); ++i) {
             if (valid[i] && edges[i].m_Strength < weak) valid[i] = 0;
             if (valid[i]) widths.push_back(edges[i].m_Width * edges[i].m_Width);
         }
-        if (widths.size() < std::max(minimum, samples.size() / 2)) return 0;
+        if (widths.size() < needed) {
+            fit.m_Reason = Text("only %.0f edge points on the shape, %.0f needed", static_cast<double>(widths.size()),
+                                static_cast<double>(needed));
+            return 0;
+        }
         const double blur = Median(widths);
-        if (!(blur <= kMaxBlur)) return 0;
-        five = pass + 2 == kPasses && blur > kWideProfile;
+        if (!(blur <= kMaxBlur)) {
+            fit.m_Reason = Text("the edge is blurred over %.1f px, 4 px at most", std::sqrt(blur));
+            return 0;
+        }
+        if (!fine) five = blur > kWideProfile;
 
         xs.clear();
         ys.clear();
@@ -248,57 +516,80 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
             ys.push_back(s.y + t * s.ny);
         }
         Curve fitted = curve;
-        if (!Fit(ellipse, xs, ys, fitted)) return 0;
-
-        Residuals(fitted, xs, ys, residuals);
-        const double spread = 1.4826 * Median(residuals);
-        // Edge points scattered by a pixel are noise, not a contour.
-        if (!(spread <= kMaxSpread)) return 0;
-        const double limit = std::max(3.0 * spread, 0.05);
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < xs.size(); ++i) {
-            if (residuals[i] > limit) continue;
-            xs[kept] = xs[i];
-            ys[kept] = ys[i];
-            ++kept;
+        double spread = 0.0;
+        if (!RobustFit(ellipse, xs, ys, needed, fitted, used, spread)) {
+            fit.m_Reason = std::string("the ") + kind + " could not be fitted to the edge points";
+            return 0;
         }
-        if (kept < minimum) return 0;
-        if (kept < xs.size()) {
-            std::vector<double> keptX(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(kept));
-            std::vector<double> keptY(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(kept));
-            if (!Fit(ellipse, keptX, keptY, fitted)) return 0;
+        // Edge points scattered by a pixel about the curve are noise, not a contour.
+        spread = ShapeSpread(ellipse, xs, ys, used, spread);
+        if (!(spread <= kMaxSpread)) {
+            fit.m_Reason = Text("the edge points scatter by %.2f px about the curve: no clear contour", spread);
+            return 0;
         }
-        if (pass == kPasses - 1 && points != nullptr) {
+        const bool last = fine && (Settled(fitted, curve) || pass == kFinePasses);
+        curve = fitted;
+        search = ellipse ? fitted : Shape(xs, ys, used, fitted);
+        if (!last) continue;
+        Residuals(curve, xs, ys, residuals);
+        double squares = 0.0;
+        int usedCount = 0;
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            if (used[i]) {
+                squares += residuals[i] * residuals[i];
+                ++usedCount;
+            }
+        std::size_t foundCount = 0;
+        for (const char f : found) foundCount += f != 0;
+        fit.m_Used = usedCount;
+        fit.m_Rejected = static_cast<int>(foundCount) - usedCount;
+        fit.m_Residual = usedCount > 0 ? std::sqrt(squares / usedCount) : 0.0;
+        if (points != nullptr) {
             points->clear();
             for (std::size_t i = 0, j = 0; i < samples.size(); ++i) {
-                if (!valid[i]) continue;
+                if (!found[i]) continue;
                 const Sample& s = samples[i];
                 const double t = edges[i].m_Offset + BlurShift(blur, s.curvature);
-                points->push_back({s.x + t * s.nx, s.y + t * s.ny, residuals[j] <= limit});
-                ++j;
+                const bool kept = valid[i] && used[j];
+                if (valid[i]) ++j;
+                points->push_back({s.x + t * s.nx, s.y + t * s.ny, kept});
             }
         }
-        curve = fitted;
+        return 1;
     }
     return 1;
 }
 
 }  // namespace
 
-int RefineCircle(const CGreyView& view, std::vector<double>& c, std::vector<CContourPoint>* points)
+int RefineCircle(const CGreyView& view, std::vector<double>& c, std::vector<CContourPoint>* points,
+                 CContourFit* fit)
 {
-    if (c.size() < 3) return 0;
+    CContourFit local;
+    CContourFit& out = fit != nullptr ? *fit : local;
+    out = CContourFit();
+    if (c.size() < 3) {
+        out.m_Reason = "no circle to start from";
+        return 0;
+    }
     Curve curve{c[0], c[1], c[2], c[2], 0.0};
-    if (!Refine(false, view, curve, points)) return 0;
+    if (!Refine(false, view, curve, points, out)) return 0;
     c.assign({curve.cx, curve.cy, curve.a});
     return 1;
 }
 
-int RefineEllipse(const CGreyView& view, std::vector<double>& c, std::vector<CContourPoint>* points)
+int RefineEllipse(const CGreyView& view, std::vector<double>& c, std::vector<CContourPoint>* points,
+                  CContourFit* fit)
 {
-    if (c.size() < 5) return 0;
+    CContourFit local;
+    CContourFit& out = fit != nullptr ? *fit : local;
+    out = CContourFit();
+    if (c.size() < 5) {
+        out.m_Reason = "no ellipse to start from";
+        return 0;
+    }
     Curve curve{c[0], c[1], 0.5 * c[2], 0.5 * c[3], c[4] * kPi / 180.0};
-    if (!Refine(true, view, curve, points)) return 0;
+    if (!Refine(true, view, curve, points, out)) return 0;
     double angle = curve.phi * 180.0 / kPi;
     if (curve.b > curve.a) {
         std::swap(curve.a, curve.b);

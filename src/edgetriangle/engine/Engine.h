@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "edgetriangle/Export.h"
+#include "edgetriangle/edge/ContourRefinement.h"
 #include "edgetriangle/edge/EdgeResult.h"
 #include "edgetriangle/framework/CString.h"
 #include "edgetriangle/framework/Rect.h"
@@ -256,6 +257,8 @@ private:
     CResultTriangle m_ResultTriangle;
     std::vector<CResultModelNote> m_ModelNotes;
     std::vector<CResultMarkerNote> m_MarkerNotes;
+    // The last circle or ellipse marker's reason or fit, read into its note.
+    edgetriangle::edge::CContourFit m_ContourFit;
     std::vector<double> m_ImageData;
     std::vector<double> m_EdgeData;
     std::vector<int> m_EdgeType;

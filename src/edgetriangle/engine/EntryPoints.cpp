@@ -44,6 +44,7 @@ int CEdgeTriangle::ModelMarkerProcess(CQelImageData* model, CQelImageData* sourc
 int CEdgeTriangle::MarkerFormulaProcess(CQelImageData* measured)
 {
     m_ResultTriangle.ResetResultMarker();
+    m_MarkerNotes.clear();
     const int measuredCode = Guarded(kMarkerStageFailed, [&] { return MarkerProcess(measured); });
     if (measuredCode != status::kSuccess) return measuredCode;
     return Guarded(kFormulaStageFailed, [&] { return FormulaProcess(); });

@@ -5,17 +5,51 @@
 namespace measure = edgetriangle::measure;
 namespace status = edgetriangle::status;
 
+namespace {
+
+// A line marker's or a dispatch failure's reason; circles and ellipses
+// bring their own from the contour.
+const char* MarkerReason(int code, const CRecipeMarker& marker)
+{
+    switch (code) {
+    case status::kWindowNotCut: return "the region is empty or not inside the image";
+    case status::kUnknownMeasurement:
+        return marker.m_MeasureType == measure::kLine ? "the preprocessing is neither 0 (intensity) nor 1 (gradient)"
+                                                      : "the measure type is not 0 (line), 1 (circle) or 2 (ellipse)";
+    case status::kFirstEdgeMissing: return "no first edge of the asked polarity above the threshold on the profile";
+    case status::kSecondEdgeMissing: return "no second edge of the asked polarity above the threshold on the profile";
+    case status::kSobelFailed: return "the gradient preprocessing failed";
+    default: return "the marker could not be measured";
+    }
+}
+
+}  // namespace
+
 int CEdgeTriangle::MarkerProcess(CQelImageData* measured)
 {
     m_ResultTriangle.ResetResultMarker();
+    m_MarkerNotes.clear();
     if (measured == nullptr || !measured->GetImageExist()) return status::kNoMeasuredImage;
     if (m_RecipeTriangle.m_RecipeMarker.empty()) return status::kNoMarkers;
     int overall = status::kSuccess;
     for (const CRecipeMarker& marker : m_RecipeTriangle.m_RecipeMarker) {
         CResultMarker result;
+        m_ContourFit = edgetriangle::edge::CContourFit();
         result.m_Status = MeasureImage(measured, &marker, result);
         if (result.m_Status != status::kSuccess) overall = status::kMarkerFailed;
         m_ResultTriangle.m_ResultMarker.push_back(result);
+        CResultMarkerNote note;
+        const bool contour = marker.m_MeasureType == measure::kCircle || marker.m_MeasureType == measure::kEllipse;
+        if (result.m_Status != status::kSuccess)
+            note.m_Reason = contour && !m_ContourFit.m_Reason.empty() ? m_ContourFit.m_Reason
+                                                                       : MarkerReason(result.m_Status, marker);
+        else if (contour && marker.m_TypeContour == 1) {
+            note.m_Refined = 1;
+            note.m_Residual = m_ContourFit.m_Residual;
+            note.m_PointsUsed = m_ContourFit.m_Used;
+            note.m_PointsRejected = m_ContourFit.m_Rejected;
+        }
+        m_MarkerNotes.push_back(note);
     }
     return overall;
 }
@@ -25,15 +59,16 @@ int CEdgeTriangle::MeasureImage(CQelImageData* measured, const CRecipeMarker* ma
 {
     if (measured == nullptr || marker == nullptr) return status::kWindowNotCut;
     int width = 0;
-    CQelImageData& window = m_ModelCache.Get().Window();
     // A region that is empty or reaches outside the image is refused before
     // the window is cut: the window's extra columns may pass the right edge,
     // the region may not.
     if (!edgetriangle::edge::MarkerWindowWidth(marker->m_RoiLeft, marker->m_RoiTop,
                                                marker->m_RoiWidth, marker->m_RoiHeight,
                                                measured->GetWidth(), measured->GetHeight(),
-                                               width) ||
-        !measured->GetBandImage(marker->m_TypeBand, marker->m_RoiLeft, marker->m_RoiTop, width,
+                                               width))
+        return status::kWindowNotCut;
+    CQelImageData& window = m_ModelCache.Get().Window(width, marker->m_RoiHeight);
+    if (!measured->GetBandImage(marker->m_TypeBand, marker->m_RoiLeft, marker->m_RoiTop, width,
                                 marker->m_RoiHeight, &window))
         return status::kWindowNotCut;
     result.m_MeasureType = marker->m_MeasureType;

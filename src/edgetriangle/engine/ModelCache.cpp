@@ -73,6 +73,15 @@ ModelCache::Level* ModelCache::Template(int band, int level)
     return entry;
 }
 
+CQelImageData& ModelCache::Window(int width, int height) noexcept
+{
+    for (CQelImageData& kept : m_Windows)
+        if (kept.GetImageExist() && kept.GetWidth() == width && kept.GetHeight() == height) return kept;
+    CQelImageData& replaced = m_Windows[m_NextWindow];
+    m_NextWindow = (m_NextWindow + 1) % kWindowsKept;
+    return replaced;
+}
+
 }  // namespace edgetriangle::engine
 
 CEdgeTriangle::CacheSlot::CacheSlot() noexcept = default;

@@ -45,8 +45,10 @@ public:
     CQelImageData& ReducedSource(int level) noexcept { return m_ReducedSource[level - 2]; }
     // Scratch for the found part, which the markers measure.
     CQelImageData& Part() noexcept { return m_Part; }
-    // Scratch for one marker's window.
-    CQelImageData& Window() noexcept { return m_Window; }
+    // Scratch for one marker's window of width x height: a kept window of
+    // that size when there is one, so each of a recipe's markers finds its
+    // storage from the last part. At most kWindowsKept are kept.
+    CQelImageData& Window(int width, int height) noexcept;
 
 private:
     bool m_Valid = false;
@@ -55,7 +57,9 @@ private:
     CQelImageData m_SourceBand;
     CQelImageData m_ReducedSource[3];
     CQelImageData m_Part;
-    CQelImageData m_Window;
+    static constexpr std::size_t kWindowsKept = 16;
+    CQelImageData m_Windows[kWindowsKept];
+    std::size_t m_NextWindow = 0;  // the one replaced when no size matches
 };
 
 // Reduces an image to pyramid level 2 to 4 (by 2, 4, 8); 0 on failure.

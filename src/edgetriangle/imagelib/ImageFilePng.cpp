@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "edgetriangle/imagelib/ImageFile.h"
+#include "edgetriangle/imagelib/PngPlain.h"
 #include "edgetriangle/imagelib/QelImageData.h"
 
 // libpng reports errors by longjmp. Every function below that calls setjmp
@@ -156,6 +157,7 @@ int WritePngImage(png_structp png, png_infop info, PngSink* sink, const CQelImag
 int DecodePng(const unsigned char* data, std::size_t size, CQelImageData& out)
 {
     if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) return 0;
+    if (DecodePlainPng(data, size, out)) return 1;
     PngReader r;
     r.source = PngSource{data, size, 0};
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);

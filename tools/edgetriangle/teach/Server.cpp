@@ -5,10 +5,14 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include <httplib.h>
+#include <malloc.h>
+#include <nlohmann/json.hpp>
 
 #include "Assets.h"
+#include "GuardedServer.h"
 #include "Session.h"
 #include "Token.h"
 
@@ -16,6 +20,7 @@ namespace edgetriangle::tool::teach {
 namespace {
 
 constexpr const char* kCookie = "edgetriangle_token";
+constexpr std::size_t kTrimAbove = 1 << 20;
 
 std::string Lower(std::string text)
 {
@@ -33,8 +38,9 @@ void Send(httplib::Response& res, const Reply& reply)
 
 bool Authorised(const httplib::Request& req, const std::string& token)
 {
+    // The scheme's name is case-insensitive.
     const std::string authorization = req.get_header_value("Authorization");
-    if (authorization.rfind("Bearer ", 0) == 0 && SameToken(authorization.substr(7), token)) return true;
+    if (Lower(authorization.substr(0, 7)) == "bearer " && SameToken(authorization.substr(7), token)) return true;
     return SameToken(CookieValue(req.get_header_value("Cookie"), kCookie), token);
 }
 
@@ -50,7 +56,8 @@ const char* ReasonFor(int status)
     }
 }
 
-// A state change carries its content in a body of the named kind.
+// A state change carries its content in a body of the named kind; a JSON
+// body is an object.
 bool BodyOf(const httplib::Request& req, httplib::Response& res, const char* kind)
 {
     const std::string type = Lower(req.get_header_value("Content-Type"));
@@ -58,16 +65,42 @@ bool BodyOf(const httplib::Request& req, httplib::Response& res, const char* kin
         Send(res, Refusal(415, std::string("this call needs a ") + kind + " body"));
         return false;
     }
+    if (std::string_view(kind) == "application/json") {
+        const auto body = nlohmann::json::parse(req.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object()) {
+            Send(res, Refusal(400, "the body is not a JSON object"));
+            return false;
+        }
+    }
     return true;
 }
 
-// Runs a handler and tells the page how long the server took.
+bool ChangesState(const httplib::Request& req) { return req.method != "GET" && req.method != "HEAD"; }
+
+// A browser names the page a request comes from; a page of another site
+// may not change anything here, whatever it holds.
+bool ForeignOrigin(const httplib::Request& req, const std::vector<std::string>& allowedHosts)
+{
+    if (!req.has_header("Origin")) return false;
+    const std::string origin = Lower(req.get_header_value("Origin"));
+    return std::none_of(allowedHosts.begin(), allowedHosts.end(),
+                        [&](const std::string& host) { return origin == "http://" + host; });
+}
+
+// Runs a handler, unless its client has gone, and tells the page how long
+// the server took.
 template <class Handler>
 httplib::Server::Handler Timed(Handler handler)
 {
     return [handler](const httplib::Request& req, httplib::Response& res) {
         const auto start = std::chrono::steady_clock::now();
+        if (GuardedServer::ClientGone()) {
+            Send(res, Refusal(499, "the client closed the connection"));
+            return;
+        }
         handler(req, res);
+        // A large answer leaves freed memory behind in this thread's arena.
+        if (res.body.size() > kTrimAbove) malloc_trim(0);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         char value[48];
         std::snprintf(value, sizeof value, "app;dur=%.3f", took.count());
@@ -104,6 +137,10 @@ void Serve(httplib::Server& server, Session& session, const std::string& token,
         const std::string host = Lower(req.get_header_value("Host"));
         if (std::find(allowedHosts.begin(), allowedHosts.end(), host) == allowedHosts.end()) {
             Send(res, Refusal(403, "the Host header names another server"));
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (ChangesState(req) && ForeignOrigin(req, allowedHosts)) {
+            Send(res, Refusal(403, "the Origin header names another site"));
             return httplib::Server::HandlerResponse::Handled;
         }
         if (req.method == "GET" && req.path == "/" && req.has_param("token")) {
@@ -171,6 +208,9 @@ void Serve(httplib::Server& server, Session& session, const std::string& token,
                 }));
     server.Post("/api/save", Timed([&session](const httplib::Request& req, httplib::Response& res) {
                     if (BodyOf(req, res, "application/json")) Send(res, session.Save());
+                }));
+    server.Post("/api/model/select", Timed([&session](const httplib::Request& req, httplib::Response& res) {
+                    if (BodyOf(req, res, "application/json")) Send(res, session.SelectModel(req.body));
                 }));
     server.Post("/api/model", Timed([&session](const httplib::Request& req, httplib::Response& res) {
                     if (BodyOf(req, res, "application/json")) Send(res, session.TeachModel(req.body));

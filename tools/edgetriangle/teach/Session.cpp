@@ -15,6 +15,7 @@
 
 #include "results/Batch.h"
 #include "../Commands.h"
+#include "../FormulaSyntax.h"
 #include "../Lint.h"
 #include "../ProfileCommand.h"
 #include "results/PlaneInspection.h"
@@ -64,17 +65,43 @@ Json FormulaChecks(CRecipeTriangle& recipe)
     for (const CRecipeFormula& f : recipe.m_RecipeFormula) {
         CString readable;
         const int ok = CEdgeTriangle::CheckFormulationString(f.m_Formulation, readable, &recipe);
-        list.push_back({{"readable", readable}, {"ok", ok == 1}});
+        Json check = {{"readable", readable}, {"ok", ok == 1}};
+        if (ok != 1) {
+            const std::string problem = ReferenceProblem(f.m_Formulation, recipe.m_RecipeMarker.size());
+            check["problem"] = problem.empty() ? "a reference is malformed or names no marker" : problem;
+        }
+        list.push_back(std::move(check));
     }
     return list;
 }
 
-// Digits only, below a billion: anything else names nothing.
+// Digits only, without leading zeros, below a billion: anything else names
+// nothing.
 long ParseNumber(const std::string& text)
 {
-    if (text.empty() || text.size() > 9) return -1;
+    if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return -1;
     if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
     return std::stol(text);
+}
+
+// What one request may ask of the server, so that every answer comes
+// within a few seconds: 16 full-resolution model searches on a 5 MP image
+// take about 2 s. The library itself takes up to 100000 of each.
+constexpr std::size_t kTeachModels = 16, kTeachMarkers = 10000, kTeachFormulas = 10000;
+
+// Why the teach server does not work on the recipe, or "".
+std::string TooLargeToTeach(const CRecipeTriangle& recipe)
+{
+    const auto over = [](std::size_t count, std::size_t most, const char* what) {
+        return count <= most ? std::string()
+                             : "the recipe has " + std::to_string(count) + " " + what + "; teach works on at most " +
+                                   std::to_string(most) + " (inspect and lint take up to 100000)";
+    };
+    for (const std::string& reason : {over(recipe.m_RecipeModel.size(), kTeachModels, "models"),
+                                      over(recipe.m_RecipeMarker.size(), kTeachMarkers, "markers"),
+                                      over(recipe.m_RecipeFormula.size(), kTeachFormulas, "formulas")})
+        if (!reason.empty()) return reason;
+    return "";
 }
 
 std::string TaughtModelPath(const std::string& recipe)
@@ -103,12 +130,17 @@ bool Session::Open(const Files& files, std::string& error)
         return false;
     }
     m_Model = model;
+    m_Models = {{0, model}};
     std::error_code code;
     if (!files.recipe.empty() && fs::exists(files.recipe, code)) {
         if (!m_Recipe.ReadRecipe(files.recipe)) {
             const std::string problem = FileProblem(files.recipe);
             error = files.recipe + ": cannot read the recipe: " +
                     (problem.empty() ? "a count above 100000, or out of memory" : problem);
+            return false;
+        }
+        if (const std::string reason = TooLargeToTeach(m_Recipe); !reason.empty()) {
+            error = files.recipe + ": " + reason;
             return false;
         }
     } else {
@@ -171,6 +203,7 @@ Reply Session::ReplaceRecipe(const std::string& text)
     CRecipeTriangle read;
     if (!recipe::RecipeFromStore(store, read))
         return Refusal(422, "a count above 100000: the library refuses the recipe");
+    if (const std::string reason = TooLargeToTeach(read); !reason.empty()) return Refusal(422, reason);
     std::string canonical;
     if (!RecipeText(read, canonical)) return Refusal(422, "the recipe cannot be written as a file");
     const auto model = Current().model;
@@ -198,6 +231,10 @@ Reply Session::Images() const
     for (std::size_t i = 0; i < m_Files.sources.size(); ++i)
         answer["sources"].push_back({{"index", i}, {"name", m_Files.sources[i]}});
     answer["recipe"] = m_Files.recipe.empty() ? Json(nullptr) : Json(m_Files.recipe);
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        answer["model_version"] = m_ModelVersion;
+    }
     return JsonReply(answer);
 }
 
@@ -378,6 +415,30 @@ Reply Session::TeachModel(const std::string& body)
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Model = cut;
         m_ModelTaught = true;
+        m_ModelVersion = m_Models.back().first + 1;
+        m_Models.emplace_back(m_ModelVersion, cut);
+        constexpr std::size_t kKept = 17;  // the first and the last 16 taught
+        if (m_Models.size() > kKept) m_Models.erase(m_Models.begin() + 1);
+    }
+    return Images();
+}
+
+Reply Session::SelectModel(const std::string& body)
+{
+    const Json request = Json::parse(body, nullptr, false);
+    if (request.is_discarded() || !request.is_object() || !request.contains("version") ||
+        !request["version"].is_number_unsigned())
+        return Refusal(400, "'version' is missing or not a whole number from 0");
+    const std::uint64_t version = request["version"].get<std::uint64_t>();
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        const auto kept = std::find_if(m_Models.begin(), m_Models.end(),
+                                       [&](const auto& model) { return model.first == version; });
+        if (kept == m_Models.end())
+            return Refusal(404, "model " + std::to_string(version) + " is not kept: the last 16 taught are");
+        m_Model = kept->second;
+        m_ModelTaught = version != 0;
+        m_ModelVersion = version;
     }
     return Images();
 }

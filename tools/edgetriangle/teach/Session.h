@@ -51,6 +51,9 @@ public:
     // "width", "height"}) as the new model image, written beside the recipe
     // on the next save.
     Reply TeachModel(const std::string& body);
+    // Makes a model of this session the model again (JSON {"version"}): 0 the
+    // one named at start, then each taught one; the last 16 are kept.
+    Reply SelectModel(const std::string& body);
 
 private:
     struct Snapshot {
@@ -75,6 +78,8 @@ private:
     CRecipeTriangle m_Recipe;
     std::shared_ptr<const CQelImageData> m_Model;
     bool m_ModelTaught = false;
+    std::uint64_t m_ModelVersion = 0;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<const CQelImageData>>> m_Models;  // by version
     std::uint64_t m_Revision = 0;
     mutable std::vector<std::shared_ptr<const CQelImageData>> m_Loaded;
     mutable std::mutex m_EngineLock;

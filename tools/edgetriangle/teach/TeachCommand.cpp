@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include "../Commands.h"
+#include "GuardedServer.h"
 #include "Server.h"
 #include "Session.h"
 #include "Token.h"
@@ -48,7 +49,7 @@ int RunTeach(const TeachOptions& options)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    httplib::Server server;
+    teach::GuardedServer server;
     // Small answers go out at once: without it every call waits on the
     // peer's delayed acknowledgement.
     server.set_tcp_nodelay(true);

@@ -42,4 +42,5 @@ export const api = {
   profile: (which, marker) => call('POST', `/api/profile?image=${image(which)}&marker=${marker}`, json({})),
   save: () => call('POST', '/api/save', json({})),
   teachModel: (rect) => call('POST', '/api/model', json(rect)),
+  selectModel: (version) => call('POST', '/api/model/select', json({ version })),
 };

@@ -15,12 +15,26 @@ const view = createView($('#view'));
 const blobs = new Map(); // image -> PNG, fetched once
 let shownImage = null, lastPut = null, putRevision = null, generation = 0, pending = false, measuring = false;
 
-function say(text, bad = false) {
+// `kind`: true or 'failed' for a failure, 'warn' for a warning.
+function say(text, kind = '') {
   state.message = text;
-  const box = $('#message');
-  box.textContent = text;
-  box.classList.toggle('failed', bad);
+  state.messageKind = kind === true ? 'failed' : kind || '';
+  showMessage();
 }
+
+function showMessage() {
+  const box = $('#message');
+  box.textContent = state.message;
+  box.classList.toggle('failed', state.messageKind === 'failed');
+  box.classList.toggle('warn', state.messageKind === 'warn');
+}
+
+const HINTS = {
+  line: 'Drag across the edges to draw a line marker (Esc: back to selecting)',
+  circle: 'Drag a box around the circle to draw a circle marker (Esc: back to selecting)',
+  ellipse: 'Drag a box around the ellipse to draw an ellipse marker (Esc: back to selecting)',
+  model: 'Drag around the part to cut a new model from this image (Esc: back to selecting)',
+};
 
 function render() {
   view.draw((ctx) => drawOverlay(ctx, view, state, layer.band()));
@@ -29,8 +43,14 @@ function render() {
   renderFormulas(document, state, act);
   renderLint(document, state);
   renderAll(document, state, act);
+  state.refreshFields = false;
+  // Only a line marker has a profile to plot.
+  $('#plot').hidden = !state.profile;
   plot.draw(state.profile);
   $('#profile-note').textContent = state.profileError;
+  showMessage();
+  $('#hint').textContent = HINTS[state.tool] || '';
+  $('#hint').hidden = !HINTS[state.tool];
   $('#undo').disabled = !canUndo();
   $('#redo').disabled = !canRedo();
   const dirty = recipeText(state.recipe) !== state.savedText;
@@ -60,10 +80,13 @@ async function measure(retry = 0) {
     const which = state.image;
     const inspected = await api.inspect(which);
     if (mine !== generation || which !== state.image) return;
-    // Another tab wrote its recipe in between: write ours again (the last write wins).
+    // Another tab wrote its recipe in between: write ours again (the last
+    // write wins), and say so.
     if (inspected.revision !== putRevision && retry < 2) {
       lastPut = null;
       pending = true;
+      say('another page replaced the recipe on the server: this page has written its own back '
+          + '(the last write wins); reload the other page to work on this recipe', 'warn');
       return;
     }
     state.result = inspected.value;
@@ -110,6 +133,10 @@ function changed() {
 async function showImage(which) {
   state.image = which;
   $('#image-select').value = String(which);
+  // The last image's measurements are not this one's.
+  state.result = null;
+  state.profile = null;
+  render();
   try {
     if (!blobs.has(which)) blobs.set(which, (await api.image(which)).value);
     await view.setImage(blobs.get(which), shownImage !== null);
@@ -130,6 +157,11 @@ const act = {
 
 const layer = attachMarkerLayer(view, () => state, {
   select: (index) => { state.selected = index; render(); },
+  missed: () => {
+    state.tool = 'select';
+    say('nothing drawn: drag inside the image', true);
+    render();
+  },
   move: (index, rect, id) => { actions.moveMarker(index, rect, id); changed(); },
   dragEnd: () => endMerge(),
   hover: (x, y) => {
@@ -140,7 +172,11 @@ const layer = attachMarkerLayer(view, () => state, {
   create: (tool, rect) => {
     if (tool === 'model') return teachModel(rect);
     const o = state.image === 'model' ? { x: 0, y: 0 } : state.result && state.result.model_origin;
-    if (!o) return say('the model was not found on this image: draw markers on the model image', true);
+    if (!o) {
+      state.tool = 'select';
+      say('the model was not found on this image: draw markers on the model image', true);
+      return render();
+    }
     actions.addMarker({ line: 0, circle: 1, ellipse: 2 }[tool], { ...rect, left: rect.left - o.x, top: rect.top - o.y });
     state.tool = 'select';
     changed();
@@ -162,7 +198,8 @@ async function teachModel(rect) {
     state.images = images.value;
     blobs.delete('model');
     // The markers keep their place on the part: the new model's frame starts at the cut.
-    if (before) actions.shiftMarkers(Math.round(before.x) - rect.left, Math.round(before.y) - rect.top);
+    actions.modelTaught(images.value.model_version, before ? Math.round(before.x) - rect.left : 0,
+                        before ? Math.round(before.y) - rect.top : 0);
     endMerge();
     say(`new model ${rect.width}x${rect.height} cut from image ${state.image}; it is written beside the recipe on save`);
   } catch (error) {
@@ -214,12 +251,31 @@ async function runAll() {
 
 function addMarkerTool(tool) { state.tool = state.tool === tool ? 'select' : tool; render(); }
 
+// Undo and redo may go back to another model: the server is told first.
+async function undoOrRedo(redo) {
+  if (redo) actions.redo(); else actions.undo();
+  if (state.images && state.modelVersion !== state.images.model_version) {
+    try {
+      state.images = (await api.selectModel(state.modelVersion)).value;
+      blobs.delete('model');
+      if (state.image === 'model') {
+        blobs.set('model', (await api.image('model')).value);
+        await view.setImage(blobs.get('model'), true);
+      }
+    } catch (error) {
+      say(error.message, true);
+    }
+  }
+  changed();
+}
+
 function wire() {
   $('#fit').onclick = () => { view.fit(); render(); };
   $('#one').onclick = () => { view.oneToOne(); render(); };
   for (const button of document.querySelectorAll('[data-tool]')) button.onclick = () => addMarkerTool(button.dataset.tool);
-  $('#undo').onclick = () => { actions.undo(); changed(); };
-  $('#redo').onclick = () => { actions.redo(); changed(); };
+  $('#undo').onclick = () => undoOrRedo(false);
+  $('#redo').onclick = () => undoOrRedo(true);
+  $('#all-close').onclick = () => { state.all = null; render(); };
   $('#save').onclick = save;
   $('#run-all').onclick = runAll;
   $('#help-button').onclick = () => { $('#help').hidden = !$('#help').hidden; };
@@ -231,15 +287,15 @@ function wire() {
   $('#marker-up').onclick = () => { actions.reorderMarker(state.selected, -1); changed(); };
   $('#marker-down').onclick = () => { actions.reorderMarker(state.selected, 1); changed(); };
   $('#formula-add').onclick = () => { actions.addFormula(); changed(); };
-  window.addEventListener('resize', () => { view.resize(); render(); });
+  view.observe(render);
   window.addEventListener('beforeunload', (event) => {
     if (recipeText(state.recipe) !== state.savedText) { event.preventDefault(); event.returnValue = ''; }
   });
   document.addEventListener('keydown', (event) => {
     const typing = ['INPUT', 'SELECT', 'TEXTAREA'].includes(document.activeElement.tagName);
     const key = event.key.toLowerCase();
-    if ((event.ctrlKey || event.metaKey) && key === 'z') { event.preventDefault(); event.shiftKey ? actions.redo() : actions.undo(); changed(); return; }
-    if ((event.ctrlKey || event.metaKey) && key === 'y') { event.preventDefault(); actions.redo(); changed(); return; }
+    if ((event.ctrlKey || event.metaKey) && key === 'z') { event.preventDefault(); undoOrRedo(event.shiftKey); return; }
+    if ((event.ctrlKey || event.metaKey) && key === 'y') { event.preventDefault(); undoOrRedo(true); return; }
     if ((event.ctrlKey || event.metaKey) && key === 's') { event.preventDefault(); save(); return; }
     if (typing) return;
     if ((event.ctrlKey || event.metaKey) && key === 'd') { event.preventDefault(); $('#marker-duplicate').click(); return; }
@@ -263,6 +319,7 @@ async function start() {
     $('#recipe-name').textContent = state.images.recipe || '(no recipe file: saving needs --recipe)';
     const recipe = parseRecipe((await api.recipe()).value);
     actions.load(recipe, recipeText(recipe));
+    state.modelVersion = state.images.model_version;
     await showImage(state.images.sources.length ? 0 : 'model');
   } catch (error) {
     say(error.message, true);

@@ -72,7 +72,8 @@ export function dragged(start, part, dx, dy) {
 
 // Attaches the pointer handling to the view's canvas. `hooks` receive the
 // gestures: select(index), move(index, region, dragId), create(tool, rect in
-// image pixels of the shown image), hover(x, y), changed().
+// image pixels of the shown image), missed(tool) for a drag beside the
+// image, hover(x, y), changed().
 export function attachMarkerLayer(view, getState, hooks) {
   const canvas = view.canvas;
   let drag = null, dragCount = 0, band = null;
@@ -134,17 +135,22 @@ export function attachMarkerLayer(view, getState, hooks) {
 
   const finish = () => {
     if (band) {
-      const rect = bandRect(band);
+      const whole = bandRect(band);
       const tool = band.tool;
       band = null;
-      if (rect.width >= 3 && rect.height >= 3) hooks.create(tool, rect);
-      else hooks.changed();
+      // What lies on the image of a drag; a click is no drag and keeps the tool.
+      const rect = clipped(whole, view.width, view.height);
+      if (whole.width < 3 || whole.height < 3) hooks.changed();
+      else if (rect.width >= 3 && rect.height >= 3) hooks.create(tool, rect);
+      else hooks.missed(tool);
     }
     if (drag && drag.kind === 'marker') hooks.dragEnd();
     drag = null;
   };
   canvas.addEventListener('pointerup', finish);
   canvas.addEventListener('pointercancel', finish);
+  canvas.addEventListener('lostpointercapture', finish);
+  canvas.addEventListener('pointerleave', () => hooks.hover(-1, -1));
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
   canvas.addEventListener('wheel', (event) => {
     event.preventDefault();
@@ -154,6 +160,12 @@ export function attachMarkerLayer(view, getState, hooks) {
   }, { passive: false });
 
   return { band: () => (band ? bandRect(band) : null), bandTool: () => (band ? band.tool : null) };
+}
+
+function clipped(rect, width, height) {
+  const left = Math.max(0, rect.left), top = Math.max(0, rect.top);
+  const right = Math.min(width, rect.left + rect.width), bottom = Math.min(height, rect.top + rect.height);
+  return { left, top, width: Math.max(0, right - left), height: Math.max(0, bottom - top) };
 }
 
 function bandRect(band) {

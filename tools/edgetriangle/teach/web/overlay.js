@@ -14,9 +14,30 @@ export function markerLabel(result) {
   return `axes ${result.axes.major.toFixed(2)} x ${result.axes.minor.toFixed(2)}, ${result.angle.toFixed(1)}°`;
 }
 
+// Labels sit on a dark backdrop, each where it covers no label drawn before
+// it: above its box, further up, or below.
+const LABEL_HEIGHT = 16;
+
+function placeLabel(ctx, placed, text, x, top, bottom, colour) {
+  const width = ctx.measureText(text).width + 6;
+  const overlaps = (y) => placed.some((p) => x < p.x + p.w && p.x < x + width && y < p.y + p.h && p.y < y + LABEL_HEIGHT);
+  const candidates = [];
+  for (let step = 0; step < 6; ++step) candidates.push(top - 2 - LABEL_HEIGHT * (step + 1));
+  candidates.push(bottom + 2, bottom + 2 + LABEL_HEIGHT);
+  const y = candidates.find((c) => !overlaps(c)) ?? candidates[0];
+  placed.push({ x, y, w: width, h: LABEL_HEIGHT });
+  ctx.fillStyle = 'rgba(10, 12, 16, 0.78)';
+  ctx.fillRect(x, y, width, LABEL_HEIGHT);
+  ctx.fillStyle = colour;
+  ctx.textBaseline = 'middle';
+  ctx.fillText(text, x + 3, y + LABEL_HEIGHT / 2 + 0.5);
+  ctx.textBaseline = 'alphabetic';
+}
+
 export function drawOverlay(ctx, view, state, band) {
   const result = state.result;
   const o = origin(state);
+  const placed = [];
   ctx.lineWidth = 1.5;
   ctx.font = '12px sans-serif';
 
@@ -27,17 +48,19 @@ export function drawOverlay(ctx, view, state, band) {
       const b = view.toScreen(model.rect.right, model.rect.bottom);
       ctx.strokeStyle = model.status === 1 ? MODEL : BAD;
       ctx.strokeRect(a.x, a.y, b.x - a.x, b.y - a.y);
-      ctx.fillStyle = ctx.strokeStyle;
-      ctx.fillText(`model ${model.index}: ${model.status_text} (score ${model.score.toFixed(4)})`, a.x + 3, a.y - 5);
+      placeLabel(ctx, placed, `model ${model.index}: ${model.status_text} (score ${model.score.toFixed(4)})`, a.x, a.y, b.y,
+                 ctx.strokeStyle);
     }
 
-  if (!o) {
+  if (!o && result) {
     ctx.fillStyle = BAD;
     ctx.font = '15px sans-serif';
     ctx.fillText('the model was not found: markers cannot be placed on this image', 12, 22);
-  } else {
-    state.recipe.markers.forEach((marker, i) => drawMarker(ctx, view, state, i, marker, o));
+  } else if (o) {
+    state.recipe.markers.forEach((marker, i) => drawMarker(ctx, view, state, i, marker, o, placed));
   }
+  // Where the labels are, for scripts that read the view.
+  ctx.canvas.dataset.labels = JSON.stringify(placed.map((p) => [p.x, p.y, p.w, p.h].map(Math.round)));
 
   if (band) {
     const a = view.toScreen(band.left, band.top);
@@ -48,7 +71,7 @@ export function drawOverlay(ctx, view, state, band) {
   }
 }
 
-function drawMarker(ctx, view, state, i, marker, o) {
+function drawMarker(ctx, view, state, i, marker, o, placed) {
   const rect = screenRect(view, state, i);
   const r = region(marker);
   const result = state.result && state.result.markers[i];
@@ -66,9 +89,8 @@ function drawMarker(ctx, view, state, i, marker, o) {
   ctx.strokeStyle = colour;
   ctx.strokeRect(rect.x, rect.y, rect.w, rect.h);
 
-  ctx.fillStyle = colour;
   ctx.font = selected ? 'bold 13px sans-serif' : '12px sans-serif';
-  ctx.fillText(`${i + 1} ${markerLabel(result)}`, rect.x + 2, rect.y - 5);
+  placeLabel(ctx, placed, `${i + 1} ${markerLabel(result)}`, rect.x, rect.y, rect.y + rect.h, colour);
 
   if (measured) drawMeasurement(ctx, view, marker, result, o, r);
 

@@ -21,8 +21,13 @@ export { el };
 
 const KINDS = ['line', 'circle', 'ellipse'];
 
-// Fields of one record as labelled controls. `onChange(key, text)`.
-function fieldRows(container, signature, fields, record, onChange) {
+// A real number as the page shows it: the shortest text of the same value,
+// so that a file's "1.00000000" reads as the "1" that was typed.
+const shownNumber = (text) => (text.trim() !== '' && Number.isFinite(Number(text)) ? String(Number(text)) : text);
+
+// Fields of one record as labelled controls. `onChange(key, text)`; a
+// focused control keeps what is typed in it unless `force`.
+function fieldRows(container, signature, fields, record, onChange, force) {
   if (container.dataset.signature !== signature) {
     container.replaceChildren();
     container.dataset.signature = signature;
@@ -49,10 +54,13 @@ function fieldRows(container, signature, fields, record, onChange) {
     }
   }
   for (const control of container.querySelectorAll('[data-key]')) {
-    if (control === document.activeElement) continue;
+    if (control === document.activeElement && !force) continue;
     const f = fields.find((x) => x.key === control.dataset.key);
     const text = record[f.key] !== undefined ? record[f.key] : String(f.value);
-    control.value = f.control === 'choice' ? String(number(record, f)) : text;
+    const shown = f.control === 'choice' ? String(number(record, f)) : f.real ? shownNumber(text) : text;
+    // Rewriting an equal number would move the caret of a field being typed in.
+    if (control !== document.activeElement || Number(control.value) !== Number(shown) || control.value === '')
+      control.value = shown;
     const known = f.control !== 'choice' || f.options.some(([v]) => String(v) === control.value);
     control.classList.toggle('invalid', !known);
   }
@@ -87,7 +95,7 @@ export function renderMarkers(root, state, act) {
   const kind = markerNumber(marker, 'MARKER_MEASURE_TYPE_');
   const shown = MARKER_FIELDS.filter((f) => f.kinds.includes(kind) || (state.showStored && !f.kinds.length));
   fieldRows(fields, `marker/${state.selected}/${kind}/${state.showStored}`, shown, marker,
-            (key, text) => act.setField('markers', state.selected, key, text));
+            (key, text) => act.setField('markers', state.selected, key, text), state.refreshFields);
 }
 
 export function renderModel(root, state, act) {
@@ -106,7 +114,7 @@ export function renderModel(root, state, act) {
   const pyramid = number(model, MODEL_FIELDS[0]) === 1;
   const shown = MODEL_FIELDS.filter((f) => (!f.pyramid || pyramid) && (!f.stored || state.showStored));
   fieldRows(fields, `model/${pyramid}/${state.showStored}`, shown, model,
-            (key, text) => act.setField('models', 0, key, text));
+            (key, text) => act.setField('models', 0, key, text), state.refreshFields);
 }
 
 export function renderFormulas(root, state, act) {
@@ -124,18 +132,27 @@ export function renderFormulas(root, state, act) {
   state.recipe.formulas.forEach((formula, i) => {
     const item = list.children[i];
     const name = item.querySelector('.formula-name'), text = item.querySelector('.formula-text');
-    if (name !== document.activeElement) name.value = formula.FORMULA_RESULT_NAME_ || '';
-    if (text !== document.activeElement) text.value = formula.FORMULA_FORMULATION_ || '';
-    const check = state.formulaChecks[i];
+    if (name !== document.activeElement || state.refreshFields) name.value = formula.FORMULA_RESULT_NAME_ || '';
+    if (text !== document.activeElement || state.refreshFields) text.value = formula.FORMULA_FORMULATION_ || '';
+    // A formula not yet written has nothing to report.
+    const empty = !(formula.FORMULA_FORMULATION_ || '').trim();
+    const check = empty ? null : state.formulaChecks[i];
     const readable = item.querySelector('.readable');
-    readable.textContent = check ? (check.ok ? check.readable : `${check.readable}: a reference is malformed or names no marker`) : '';
+    readable.textContent = !check ? '' : check.ok ? numberedFromOne(check.readable)
+      : check.problem || 'a reference is malformed or names no marker';
     readable.classList.toggle('failed', !!check && !check.ok);
-    const result = state.result && state.result.formulas[i];
+    const result = !empty && state.result && state.result.formulas[i];
     const value = item.querySelector('.formula-value');
     value.textContent = !result ? '' : result.status === 1 ? `= ${result.value.toFixed(6)}` : result.status_text;
     value.classList.toggle('failed', !!result && result.status !== 1);
   });
 }
+
+// The library's readable form counts markers from 0; the page counts them
+// from 1, as formulas reference them.
+const numberedFromOne = (readable) =>
+  readable.replace(/(^|[^\w.])(\d+)(_(?:First|Second|Center|Length|CenterX|CenterY))\b/g,
+                   (_, before, index, quantity) => `${before}${Number(index) + 1}${quantity}`);
 
 export function renderLint(root, state) {
   const list = root.querySelector('#lint-list');
@@ -163,8 +180,10 @@ export function renderAll(root, state, act) {
   table.dataset.signature = signature;
   progress.textContent = state.all.done < state.all.total ? `inspecting ${state.all.done} of ${state.all.total}…`
     : `${state.all.total} images inspected`;
+  const QUANTITY = ['length', 'radius', 'major axis'];
   const columns = [
-    ...state.recipe.markers.map((_, i) => ({ head: `marker ${i + 1}`, get: (r) => r.markers[i] })),
+    ...state.recipe.markers.map((m, i) => ({
+      head: `marker ${i + 1} ${QUANTITY[markerNumber(m, 'MARKER_MEASURE_TYPE_')] || ''}`.trim(), get: (r) => r.markers[i] })),
     ...state.recipe.formulas.map((f, i) => ({ head: f.FORMULA_RESULT_NAME_ || `formula ${i + 1}`, get: (r) => r.formulas[i] })),
   ];
   const cell = (record) => {

@@ -19,6 +19,9 @@ export const state = {
   formulaChecks: [],
   all: null,              // { rows: [inspect answers], done, total }
   message: '',
+  messageKind: '',        // '', 'failed' or 'warn'
+  modelVersion: 0,        // the server's model the recipe is taught on
+  refreshFields: false,   // the next render also rewrites the focused field
   timings: { put: null, inspect: null, roundTrip: null },
 };
 
@@ -27,15 +30,26 @@ let lastKey = null, lastTime = 0;
 const MERGE_MS = 1500;
 
 const copy = (recipe) => JSON.parse(JSON.stringify(recipe));
+const snapshot = () => ({ recipe: copy(state.recipe), model: state.modelVersion });
+const restore = (entry) => {
+  state.recipe = entry.recipe;
+  state.modelVersion = entry.model;
+  state.refreshFields = true;
+  state.message = '';
+  state.messageKind = '';
+};
 
 // Records the recipe before a change; `key` names a change that may merge
 // with the one before it.
 function remember(key = null) {
+  // A change makes the last message stale.
+  state.message = '';
+  state.messageKind = '';
   const now = performance.now();
   const merge = key !== null && key === lastKey && (key.startsWith('drag/') || now - lastTime < MERGE_MS);
   lastTime = now;
   if (merge) return;
-  undo.push(copy(state.recipe));
+  undo.push(snapshot());
   if (undo.length > 500) undo.shift();
   redo.length = 0;
   lastKey = key;
@@ -48,16 +62,17 @@ export const endMerge = () => { lastKey = null; };
 export const actions = {
   undo() {
     if (!undo.length) return;
-    redo.push(copy(state.recipe));
-    state.recipe = undo.pop();
+    redo.push(snapshot());
+    restore(undo.pop());
     lastKey = null;
     if (state.selected >= state.recipe.markers.length) state.selected = state.recipe.markers.length - 1;
   },
   redo() {
     if (!redo.length) return;
-    undo.push(copy(state.recipe));
-    state.recipe = redo.pop();
+    undo.push(snapshot());
+    restore(redo.pop());
     lastKey = null;
+    if (state.selected >= state.recipe.markers.length) state.selected = state.recipe.markers.length - 1;
   },
   load(recipe, text) {
     state.recipe = recipe;
@@ -116,8 +131,10 @@ export const actions = {
     remember();
     state.recipe.formulas.splice(index, 1);
   },
-  shiftMarkers(dx, dy) {
+  // A new model on the server; the markers keep their place on the part.
+  modelTaught(version, dx, dy) {
     remember();
+    state.modelVersion = version;
     for (const marker of state.recipe.markers) {
       marker.MARKER_ROI_LEFT_ = String(parseInt(marker.MARKER_ROI_LEFT_, 10) + dx);
       marker.MARKER_ROI_TOP_ = String(parseInt(marker.MARKER_ROI_TOP_, 10) + dy);

@@ -4,19 +4,33 @@
 export function createView(canvas) {
   const view = {
     canvas,
-    scale: 1, ox: 0, oy: 0,
+    scale: 1, ox: 0, oy: 0, fitted: true,
     bitmap: null, pixels: null, width: 0, height: 0, channels: 1,
     toImage: (sx, sy) => ({ x: (sx - view.ox) / view.scale, y: (sy - view.oy) / view.scale }),
     toScreen: (x, y) => ({ x: x * view.scale + view.ox, y: y * view.scale + view.oy }),
   };
 
+  // The drawing follows the shown size of the canvas: a fitted image is
+  // fitted again, else the image stays centred where it was.
   view.resize = () => {
     const box = canvas.parentElement.getBoundingClientRect();
-    canvas.width = Math.max(50, Math.floor(box.width));
-    canvas.height = Math.max(50, Math.floor(box.height));
+    const width = Math.max(50, Math.floor(box.width)), height = Math.max(50, Math.floor(box.height));
+    if (width === canvas.width && height === canvas.height) return false;
+    view.ox += (width - canvas.width) / 2;
+    view.oy += (height - canvas.height) / 2;
+    canvas.width = width;
+    canvas.height = height;
+    if (view.fitted) view.fit();
+    return true;
+  };
+
+  // Calls `redraw` whenever the panels around the view change its size.
+  view.observe = (redraw) => {
+    new ResizeObserver(() => { if (view.resize()) redraw(); }).observe(canvas.parentElement);
   };
 
   view.fit = () => {
+    view.fitted = true;
     if (!view.width) return;
     view.scale = Math.min(canvas.width / view.width, canvas.height / view.height) * 0.98;
     view.ox = (canvas.width - view.width * view.scale) / 2;
@@ -26,6 +40,7 @@ export function createView(canvas) {
   view.oneToOne = () => view.zoomAt(canvas.width / 2, canvas.height / 2, 1 / view.scale);
 
   view.zoomAt = (sx, sy, factor) => {
+    view.fitted = false;
     const scale = Math.min(64, Math.max(0.05, view.scale * factor));
     const p = view.toImage(sx, sy);
     view.scale = scale;
@@ -33,7 +48,7 @@ export function createView(canvas) {
     view.oy = sy - p.y * scale;
   };
 
-  view.pan = (dx, dy) => { view.ox += dx; view.oy += dy; };
+  view.pan = (dx, dy) => { view.fitted = false; view.ox += dx; view.oy += dy; };
 
   // The bitmap to draw and its pixels (for the grey value under the cursor).
   view.setImage = async (blob, keepTransform) => {
