@@ -388,7 +388,8 @@ void RealPhotographs()
 
 int main(int argc, char** argv)
 {
-    const std::string folder = argc > 1 ? argv[1] : "";
+    // scripts/bench hands every program the benchmark options: those are no folder.
+    const std::string folder = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
     if (!folder.empty()) fs::create_directories(folder);
     const CCalibration camera = TrueCamera();
     const std::vector<CCalibration> poses = BoardPoses(camera);
