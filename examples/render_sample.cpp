@@ -7,7 +7,11 @@
 // sub-pixel options: the model's sub-pixel centre, sub-pixel contours on
 // the holes and the slot, and the holes' centre distance.
 //
-//   render_sample OUTDIR      writes OUTDIR/{source.png,model.png,part.recipe,part-subpixel.recipe,truth.txt}
+// A third recipe searches the whole turn, on a second source with the part
+// turned by 37 degrees.
+//
+//   render_sample OUTDIR      writes OUTDIR/{source.png,source-turned.png,model.png,part.recipe,
+//                             part-subpixel.recipe,part-turned.recipe,truth.txt}
 //
 // Exit code: 0 written and inspected, 1 cannot write, 3 the inspection failed.
 
@@ -30,6 +34,9 @@ constexpr int kSourceHeight = 480;
 constexpr int kOffsetX = 173;  // the part's top-left in the source image
 constexpr int kOffsetY = 121;
 constexpr double kPi = 3.14159265358979323846;
+// The same part turned, in a second source image: its centre and angle
+// (counter-clockwise on the screen).
+constexpr double kTurnedX = 331.4, kTurnedY = 236.7, kTurnedDeg = 37.0;
 
 struct Ellipse {
     double cx, cy, major, minor, angleDeg;  // full axis lengths
@@ -93,20 +100,30 @@ double Part(double x, double y)
 }
 
 // Area-sampled (8 x 8 samples per pixel), then blurred and noisy like a camera.
-std::vector<double> Render(int width, int height, int offsetX, int offsetY, bool scene, unsigned seed)
+// The part's model-frame point p lies in the source at
+// c + Rot(angle)(p - m), m the model's centre; angle 0 is a plain offset.
+std::vector<double> Render(int width, int height, double offsetX, double offsetY, bool scene, unsigned seed,
+                           double degrees = 0.0)
 {
     std::vector<double> image(static_cast<std::size_t>(width) * height);
     constexpr int kSub = 8;
+    const double a = degrees * kPi / 180.0, ca = std::cos(a), sa = std::sin(a);
+    const double mx = kModelWidth / 2.0, my = kModelHeight / 2.0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             double sum = 0;
             for (int sy = 0; sy < kSub; ++sy) {
                 for (int sx = 0; sx < kSub; ++sx) {
                     // Pixel (x, y) covers [x - 0.5, x + 0.5): its centre has coordinate x.
-                    const double px = x - offsetX - 0.5 + (sx + 0.5) / kSub;
-                    const double py = y - offsetY - 0.5 + (sy + 0.5) / kSub;
+                    const double qx = x - 0.5 + (sx + 0.5) / kSub, qy = y - 0.5 + (sy + 0.5) / kSub;
+                    double px = qx - offsetX, py = qy - offsetY;
+                    if (degrees != 0.0) {
+                        // offset is the centre here: p = m + Rot(-angle)(q - c)
+                        px = mx + ca * (qx - offsetX) - sa * (qy - offsetY);
+                        py = my + sa * (qx - offsetX) + ca * (qy - offsetY);
+                    }
                     const bool onPart = px >= 0 && py >= 0 && px < kModelWidth && py < kModelHeight;
-                    sum += onPart || !scene ? Part(px, py) : Scene(px + offsetX, py + offsetY);
+                    sum += onPart || !scene ? Part(px, py) : Scene(qx, qy);
                 }
             }
             image[static_cast<std::size_t>(y) * width + x] = sum / (kSub * kSub);
@@ -176,7 +193,7 @@ CRecipeMarker ShapeMarker(int type, double cx, double cy, int halfSize)
     return marker;
 }
 
-CRecipeTriangle Recipe(bool subpixel)
+CRecipeTriangle Recipe(bool subpixel, bool turned = false)
 {
     CRecipeTriangle recipe;
     CRecipeModel model;
@@ -184,6 +201,10 @@ CRecipeTriangle Recipe(bool subpixel)
     model.m_LevelFirst = 3;
     model.m_LevelSecond = 1;
     model.m_TypeSubpixel = subpixel ? 1 : 0;
+    if (turned) {
+        model.m_LevelFirst = 4;
+        model.m_AngleRange = 180.0;  // the whole turn
+    }
     recipe.AddRecipeModel(model);
 
     // 1: the vertical bar's width, Gaussian sub-pixel placement, strongest edges.
@@ -235,12 +256,12 @@ struct Truth {
 
 // The library's results beside the values the part was drawn with; marker
 // positions are in the model image's frame.
-int Compare(const std::string& dir, bool subpixel)
+int Compare(const std::string& dir, bool subpixel, bool turned = false)
 {
     CQelImageData model, source;
     CRecipeTriangle recipe;
-    const std::string recipeFile = subpixel ? "/part-subpixel.recipe" : "/part.recipe";
-    if (!model.LoadImageA(dir + "/model.png") || !source.LoadImageA(dir + "/source.png") ||
+    const std::string recipeFile = turned ? "/part-turned.recipe" : subpixel ? "/part-subpixel.recipe" : "/part.recipe";
+    if (!model.LoadImageA(dir + "/model.png") || !source.LoadImageA(dir + (turned ? "/source-turned.png" : "/source.png")) ||
         !recipe.ReadRecipe(dir + recipeFile)) {
         std::fprintf(stderr, "render_sample: cannot read back what was written to %s\n", dir.c_str());
         return 1;
@@ -292,6 +313,24 @@ int Compare(const std::string& dir, bool subpixel)
         {"6 slot: angle (deg)", kSlot.angleDeg, marker(5, &CResultMarker::m_Length)},
         {"formula HoleDistance", std::hypot(kHole1X - kHole2X, kHole1Y - kHole2Y), formula(5)},
     };
+    auto angle = [](const CResultTriangle& r) {
+        return !r.m_ResultModel.empty() && r.m_ResultModel[0].m_Status == 1 ? r.m_ResultModel[0].m_Angle : NAN;
+    };
+    const Truth turnedRows[] = {
+        {"model centre x (source)", kTurnedX, centre(true)},
+        {"model centre y (source)", kTurnedY, centre(false)},
+        {"model angle (deg)", kTurnedDeg, angle},
+        {"1 bar: width", kBarRight - kBarLeft, marker(0, &CResultMarker::m_Length)},
+        {"3 bar along y (Sobel): height", kHBarBottom - kHBarTop, marker(2, &CResultMarker::m_Length)},
+        {"4 hole: centre x", kHole1X, marker(3, &CResultMarker::m_CenterX)},
+        {"4 hole: centre y", kHole1Y, marker(3, &CResultMarker::m_CenterY)},
+        {"4 hole: radius", kHole1R, marker(3, &CResultMarker::m_Length)},
+        {"5 hole: radius", kHole2R, marker(4, &CResultMarker::m_Length)},
+        {"6 slot: major axis", kSlot.major, marker(5, &CResultMarker::m_FirstX)},
+        {"6 slot: minor axis", kSlot.minor, marker(5, &CResultMarker::m_SecondX)},
+        {"6 slot: angle (deg)", kSlot.angleDeg, marker(5, &CResultMarker::m_Length)},
+        {"formula HoleDistance", std::hypot(kHole1X - kHole2X, kHole1Y - kHole2Y), formula(5)},
+    };
     const Truth rows[] = {
         {"model top-left x (source)", kOffsetX, origin(true)},
         {"model top-left y (source)", kOffsetY, origin(false)},
@@ -319,14 +358,20 @@ int Compare(const std::string& dir, bool subpixel)
         {"formula HoleDiameter", 2 * kHole1R, formula(3)},
         {"formula BarInTolerance", 1.0, formula(4)},
     };
-    if (subpixel) {
+    if (turned) {
+        std::printf("\n%s on source-turned.png (the part turned by %.0f deg; the whole turn searched, the "
+                    "markers measured on the part cut by the found pose): ProcessTriangle: %d\n",
+                    recipeFile.c_str() + 1, kTurnedDeg, code);
+    } else if (subpixel) {
         std::printf("\n%s (sub-pixel model centre and contours): ProcessTriangle: %d\n", recipeFile.c_str() + 1,
                     code);
     } else {
         std::printf("ProcessTriangle: %d\n", code);
     }
     std::printf("%-34s %10s %10s %10s\n", "quantity (model frame)", "truth", "measured", "error");
-    for (const Truth& row : subpixel ? std::span<const Truth>(refinedRows) : std::span<const Truth>(rows)) {
+    for (const Truth& row : turned     ? std::span<const Truth>(turnedRows)
+                            : subpixel ? std::span<const Truth>(refinedRows)
+                                       : std::span<const Truth>(rows)) {
         const double measured = row.measured(results);
         if (std::isnan(measured))
             std::printf("%-34s %10.3f %10s\n", row.quantity, row.truth, "failed");
@@ -348,13 +393,16 @@ int main(int argc, char** argv)
     const auto model = Render(kModelWidth, kModelHeight, 0, 0, false, 7);
     // The source: the part at a known offset in a larger, darker scene.
     const auto source = Render(kSourceWidth, kSourceHeight, kOffsetX, kOffsetY, true, 11);
+    const auto turnedSource = Render(kSourceWidth, kSourceHeight, kTurnedX, kTurnedY, true, 13, kTurnedDeg);
     if (!Save(model, kModelWidth, kModelHeight, dir + "/model.png") ||
-        !Save(source, kSourceWidth, kSourceHeight, dir + "/source.png")) {
+        !Save(source, kSourceWidth, kSourceHeight, dir + "/source.png") ||
+        !Save(turnedSource, kSourceWidth, kSourceHeight, dir + "/source-turned.png")) {
         std::fprintf(stderr, "render_sample: cannot write images to %s\n", dir.c_str());
         return 1;
     }
     if (!Recipe(false).WriteRecipe(dir + "/part.recipe") ||
-        !Recipe(true).WriteRecipe(dir + "/part-subpixel.recipe")) {
+        !Recipe(true).WriteRecipe(dir + "/part-subpixel.recipe") ||
+        !Recipe(true, true).WriteRecipe(dir + "/part-turned.recipe")) {
         std::fprintf(stderr, "render_sample: cannot write the recipes to %s\n", dir.c_str());
         return 1;
     }
@@ -376,5 +424,6 @@ int main(int argc, char** argv)
     std::fclose(truth);
     const int plain = Compare(dir, false);
     const int refined = Compare(dir, true);
-    return plain != 0 ? plain : refined;
+    const int turned = Compare(dir, true, true);
+    return plain != 0 ? plain : refined != 0 ? refined : turned;
 }

@@ -85,6 +85,7 @@ CRecipeModel MakeModel(FuzzedDataProvider& fdp)
     m.m_LevelSecond = AnyInt(fdp, 0, 5);
     m.m_LevelRange = AnyInt(fdp, -2, 40);
     m.m_TypeSubpixel = AnyInt(fdp, -1, 2);
+    if (fdp.ConsumeIntegralInRange(0, 3) == 0) m.m_AngleRange = AnyDouble(fdp, -10.0, 190.0);
     return m;
 }
 

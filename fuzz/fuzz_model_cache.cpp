@@ -34,6 +34,11 @@ CRecipeModel Model(FuzzedDataProvider& fdp)
     m.m_LevelRange = fdp.ConsumeIntegralInRange(-2, 12);
     m.m_ScoreThres = fdp.ConsumeFloatingPointInRange(-1.0, 1.0);
     m.m_ScoreStop = fdp.ConsumeFloatingPointInRange(-1.0, 1.0);
+    // Over angle now and then: the kept turned squares must never be stale.
+    if (fdp.ConsumeIntegralInRange(0, 3) == 0) {
+        m.m_AngleRange = fdp.PickValueInArray({180.0, 45.0, 5.0, -3.0, 200.0});
+        m.m_TypeSubpixel = fdp.ConsumeIntegralInRange(0, 1);
+    }
     return m;
 }
 
@@ -45,7 +50,7 @@ bool SameModels(CEdgeTriangle& a, CEdgeTriangle& b)
     for (std::size_t i = 0; i < x.size(); ++i) {
         if (x[i].m_Status != y[i].m_Status || x[i].m_Score != y[i].m_Score || x[i].m_CenterX != y[i].m_CenterX ||
             x[i].m_CenterY != y[i].m_CenterY || x[i].m_Left != y[i].m_Left || x[i].m_Top != y[i].m_Top ||
-            x[i].m_Right != y[i].m_Right || x[i].m_Bottom != y[i].m_Bottom)
+            x[i].m_Right != y[i].m_Right || x[i].m_Bottom != y[i].m_Bottom || x[i].m_Angle != y[i].m_Angle)
             return false;
     }
     return true;

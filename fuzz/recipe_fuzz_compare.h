@@ -20,7 +20,7 @@ inline bool SameModel(const CRecipeModel& a, const CRecipeModel& b)
            SameReal(a.m_ScoreThres, b.m_ScoreThres) && SameReal(a.m_ScoreStop, b.m_ScoreStop) &&
            a.m_Reserved == 1 && b.m_Reserved == 1 && a.m_LevelFirst == b.m_LevelFirst &&
            a.m_LevelSecond == b.m_LevelSecond && a.m_LevelRange == b.m_LevelRange &&
-           a.m_TypeSubpixel == b.m_TypeSubpixel;
+           a.m_TypeSubpixel == b.m_TypeSubpixel && SameReal(a.m_AngleRange, b.m_AngleRange);
 }
 
 inline bool SameMarker(const CRecipeMarker& a, const CRecipeMarker& b)

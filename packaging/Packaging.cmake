@@ -62,6 +62,8 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 math(EXPR edgetriangle_python_next "${Python_VERSION_MINOR} + 1")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
   "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}), python3 (<< ${Python_VERSION_MAJOR}.${edgetriangle_python_next}), python3-numpy, python3-distributed, python3-pandas, python3-matplotlib")
+# The capability report's normality test.
+string(APPEND CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS ", python3-scipy")
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION "sub-pixel measurement for optical inspection: Python 3 package
  The library for Python 3 (images as numpy arrays), batch inspection of
  image archives on a Dask cluster (python3 -m edgetriangle.batch) and the

@@ -128,7 +128,8 @@ void BindRecords(py::module_& m)
             .Field("m_LevelFirst", &CRecipeModel::m_LevelFirst)
             .Field("m_LevelSecond", &CRecipeModel::m_LevelSecond)
             .Field("m_LevelRange", &CRecipeModel::m_LevelRange)
-            .Field("m_TypeSubpixel", &CRecipeModel::m_TypeSubpixel);
+            .Field("m_TypeSubpixel", &CRecipeModel::m_TypeSubpixel)
+            .Field("m_AngleRange", &CRecipeModel::m_AngleRange);
         WithReset(r.Finish("RecipeModel"));
     }
     {
@@ -168,7 +169,8 @@ void BindRecords(py::module_& m)
             .Field("m_Left", &CResultModel::m_Left)
             .Field("m_Top", &CResultModel::m_Top)
             .Field("m_Right", &CResultModel::m_Right)
-            .Field("m_Bottom", &CResultModel::m_Bottom);
+            .Field("m_Bottom", &CResultModel::m_Bottom)
+            .Field("m_Angle", &CResultModel::m_Angle);
         WithReset(r.Finish("ResultModel"))
             .def("GetWidth", &CResultModel::GetWidth)
             .def("GetHeight", &CResultModel::GetHeight);

@@ -354,3 +354,10 @@ class Calibration:
     def image_to_plane(self, u: float, v: float) -> Tuple[float, float]: ...
     def plane_to_image(self, x: float, y: float) -> Tuple[float, float]: ...
     def units_per_pixel(self, u: float, v: float) -> float: ...
+
+__version__: str
+
+def recipe_refusal(path: str) -> Optional[Tuple[str, List[Tuple[int, bytes]]]]:
+    """Why `edgetriangle inspect` refuses a recipe file before any image, with lint's findings; None when it runs."""
+def image_file_problem(path: str) -> str:
+    """Why a file does not read as an image, in the command's words."""

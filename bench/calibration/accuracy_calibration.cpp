@@ -31,6 +31,9 @@ using test_support::RenderedView;
 
 namespace {
 
+// The markers are measured on the camera image itself.
+const tool::ToSource kSame = [](double x, double y, double& sx, double& sy) { sx = x, sy = y; };
+
 constexpr double kDeg = std::numbers::pi / 180;
 constexpr int kColumns = 9, kRows = 6;
 constexpr double kPitch = 5.0;
@@ -246,7 +249,7 @@ void Bars(const CCalibration& truth, const CCalibration& estimate, const std::st
             engine.ProcessMarker(&image, marker);
             const CResultMarker m = engine.GetResultTriangle()->m_ResultMarker.at(0);
             if (m.m_Status != 1) continue;
-            const tool::PlaneMarker plane = tool::MapMarker(estimate, 0, m, 0, 0, {});
+            const tool::PlaneMarker plane = tool::MapMarker(estimate, 0, m, kSame, {});
             if (!plane.measured) continue;
             // The edges lie on plane X = x0 and x0 + 10: the mapped points'
             // X difference is the width across the bar.
@@ -256,7 +259,7 @@ void Bars(const CCalibration& truth, const CCalibration& estimate, const std::st
             mmError.push_back(error);
             pxEquivalent.push_back(error / local);
             // The same cut mapped by the true camera: what the edges alone contribute.
-            const tool::PlaneMarker exact = tool::MapMarker(truth, 0, m, 0, 0, {});
+            const tool::PlaneMarker exact = tool::MapMarker(truth, 0, m, kSame, {});
             if (exact.measured) truthPx.push_back(((exact.secondX - exact.firstX) - kWidth) / local);
             const double single = m.m_Length * centreScale - kWidth;
             singleError.push_back(single);
@@ -333,7 +336,7 @@ void Circles(const CCalibration& truth, const CCalibration& estimate, const std:
             tool::ContourPoints contour;
             for (const auto& p : points)
                 if (p.m_Used) contour.emplace_back(p.m_X + marker.m_RoiLeft, p.m_Y + marker.m_RoiTop);
-            const tool::PlaneMarker plane = tool::MapMarker(estimate, 1, m, 0, 0, contour);
+            const tool::PlaneMarker plane = tool::MapMarker(estimate, 1, m, kSame, contour);
             if (!plane.measured) continue;
             double local = 0;
             estimate.UnitsPerPixel(m.m_CenterX, m.m_CenterY, local, reason);

@@ -6,3 +6,4 @@ The compiled module's classes and functions, re-exported; ``batch`` and
 
 from ._edgetriangle import *  # noqa: F401,F403
 from ._edgetriangle import __doc__  # noqa: F401
+from ._edgetriangle import __version__  # noqa: F401

@@ -126,9 +126,11 @@ class SqliteOutput:
         elif not resume and os.path.exists(self.partial):
             os.remove(self.partial)
         self.db = None
+        # The file the user has: a finished OUT is resumed through a copy.
+        given = path if copied else self.partial
         try:
             self.db = sqlite3.connect(self.partial)
-            self._open(resume, run)
+            self._open(resume, run, given)
         except (sqlite3.DatabaseError, ResultsError) as error:
             if self.db is not None:
                 self.db.close()
@@ -138,14 +140,14 @@ class SqliteOutput:
                 raise
             raise ResultsError(f"{path}: not a results database of edgetriangle ({error})") from None
 
-    def _open(self, resume: bool, run: dict) -> None:
+    def _open(self, resume: bool, run: dict, given: str) -> None:
         tables = {r[0] for r in self.db.execute("SELECT name FROM sqlite_master WHERE type='table'")}
         if resume and tables:
             if not {"rows", "run"} <= tables:
-                raise ResultsError(f"{self.partial}: not a results database of edgetriangle")
+                raise ResultsError(f"{given}: not a results database of edgetriangle")
             row = self.db.execute("SELECT recipe_text FROM run").fetchone()
             if row is None or bytes(row[0]) != run["recipe_text"]:
-                raise ResultsError(f"{self.partial}: written with another recipe; cannot resume")
+                raise ResultsError(f"{given}: written with another recipe; cannot resume")
             self.done = [r[0] for r in self.db.execute("SELECT DISTINCT source FROM rows ORDER BY rowid")]
             self.resumed = True
             return

@@ -179,3 +179,160 @@ def test_bad_input_is_one_line_exit_2_and_nothing_written(sample, tmp_path, case
     lines = done.stderr.strip().splitlines()
     assert len(lines) == 1 and message.format(**values) in lines[0], done.stderr
     assert not (tmp_path / "results.csv").exists() and not (tmp_path / "results.csv.partial").exists()
+
+
+def partial_images(path):
+    """Images whose rows are in a results file: one run or error row each."""
+    return sum(1 for cells in batch.parse_rows(path.read_text().split("\n", 1)[1]) if cells[1] in ("run", "error"))
+
+
+def test_ctrl_c_says_what_is_kept_and_a_resume_finishes_the_run(sample, tmp_path):
+    images = [sample / "images" / "part01.png"] * 400
+    out = tmp_path / "results.csv"
+    partial = tmp_path / "results.csv.partial"
+    command = [PYTHON, "-m", "edgetriangle.batch", "--recipe", str(sample / "part.recipe"), "--model",
+               str(sample / "model.png"), "--progress", "off", "--chunk", "2", "--workers", "2",
+               "--out", str(out), *map(str, images)]
+    # A terminal's Ctrl+C reaches the whole process group.
+    running = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True)
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and (not partial.exists() or partial.stat().st_size < 4000):
+        time.sleep(0.01)
+    assert running.poll() is None
+    os.killpg(running.pid, signal.SIGINT)
+    _, err = running.communicate(timeout=60)
+    assert running.returncode == 130, err
+    kept = partial_images(partial)
+    assert 0 < kept < len(images)
+    assert err.strip().splitlines() == [
+        f"edgetriangle.batch: interrupted: {kept} image(s) are written to {partial}; "
+        "run the same command with --resume to inspect the rest"], err
+    resumed = subprocess.run(command + ["--resume"], capture_output=True, text=True, timeout=120)
+    assert resumed.returncode == 0, resumed.stderr
+    assert out.read_text() == command_rows(sample, images)
+
+
+def test_relative_paths_reach_the_workers_of_a_scheduler_absolute(sample, tmp_path, cluster):
+    out = tmp_path / "results.csv"
+    relative = os.path.join("images", "part01.png")
+    done = subprocess.run([PYTHON, "-m", "edgetriangle.batch", "--recipe", "part.recipe", "--model", "model.png",
+                           "--progress", "off", "--scheduler", cluster[0].scheduler_address, "--out", str(out),
+                           relative], capture_output=True, text=True, timeout=120, cwd=sample)
+    assert done.returncode == 0, done.stderr
+    assert out.read_text() == command_rows(sample, [sample / relative])
+
+
+def test_a_sqlite_resume_with_another_recipe_names_the_file_that_exists(sample, tmp_path):
+    out = tmp_path / "results.sqlite"
+    source = sample / "images" / "part01.png"
+    assert run_batch(sample, "--workers", "1", source, "--out", out).returncode == 0
+    other = tmp_path / "other.recipe"
+    other.write_bytes((sample / "part.recipe").read_bytes() + b"NOTE=changed\n")
+    done = run_batch(sample, "--workers", "1", "--recipe", other, source, "--out", out, "--resume")
+    assert done.returncode == 2
+    assert done.stderr.strip() == f"edgetriangle.batch: {out}: written with another recipe; cannot resume"
+    assert not (tmp_path / "results.sqlite.partial").exists()
+
+
+def test_inspect_many_from_a_script_without_a_main_guard(sample, tmp_path):
+    script = tmp_path / "unguarded.py"
+    script.write_text(
+        "from edgetriangle import batch\n"
+        f"frame = batch.inspect_many([{str(sample / 'images' / 'part01.png')!r}] * 40, "
+        f"{str(sample / 'part.recipe')!r}, {str(sample / 'model.png')!r}, workers=2)\n"
+        "print(len(frame[frame.record == 'run']), frame[frame.record == 'run'].status.tolist() == [1] * 40)\n")
+    done = subprocess.run([PYTHON, str(script)], capture_output=True, text=True, timeout=120, cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["40", "True"]
+
+
+def test_a_local_process_killed_mid_run_loses_no_image(sample, tmp_path):
+    images = [sample / "images" / "part01.png"] * 300
+    out = tmp_path / "results.csv"
+    partial = tmp_path / "results.csv.partial"
+    command = [PYTHON, "-m", "edgetriangle.batch", "--recipe", str(sample / "part.recipe"), "--model",
+               str(sample / "model.png"), "--progress", "off", "--chunk", "2", "--workers", "2",
+               "--out", str(out), *map(str, images)]
+    running = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and (not partial.exists() or partial.stat().st_size < 4000):
+        time.sleep(0.01)
+    children = subprocess.run(["pgrep", "-P", str(running.pid)], capture_output=True, text=True).stdout.split()
+    assert running.poll() is None and children
+    os.kill(int(children[0]), signal.SIGKILL)
+    _, err = running.communicate(timeout=120)
+    assert running.returncode == 0, err
+    assert out.read_text() == command_rows(sample, images)
+
+
+REFUSED_RECIPES = [
+    # name, file bytes, words in the refusal
+    ("empty", b"", "it holds no model"),
+    ("random bytes", bytes((i * 151 + 7) % 256 for i in range(300)), "not KEY=VALUE"),
+    ("a count that is no number", b"MARKER_COUNT=abc\n", "it holds no model"),
+    ("no model count", b"MARKER_COUNT=1\nMARKER_ROI_LEFT_00=10\n", "it holds no model"),
+]
+
+
+@pytest.mark.parametrize("case", REFUSED_RECIPES, ids=lambda c: c[0])
+def test_a_recipe_that_would_fail_every_image_is_refused_by_command_and_batch_alike(sample, tmp_path, case):
+    _, text, words = case
+    recipe = tmp_path / "bad.recipe"
+    recipe.write_bytes(text)
+    source = sample / "images" / "part01.png"
+    tool = subprocess.run([TOOL, "inspect", "--recipe", str(recipe), "--model", str(sample / "model.png"),
+                           "--format", "csv", "--source", str(source)], capture_output=True)
+    out = tmp_path / "results.csv"
+    done = run_batch(sample, "--recipe", recipe, "--workers", "1", source, "--out", out)
+    assert tool.returncode == 2 and tool.stdout == b""
+    assert done.returncode == 2 and not out.exists() and not (tmp_path / "results.csv.partial").exists()
+    refusal = f"{recipe}: refused before any image: "
+    tool_lines = tool.stderr.decode("utf-8", "replace").splitlines()
+    batch_lines = done.stderr.splitlines()
+    assert refusal in tool_lines[-1] and words in tool_lines[-1] and tool_lines[-1].endswith("(--force runs it anyway)")
+    # The same findings of lint above the same reason.
+    assert batch_lines[:-1] == tool_lines[:-1]
+    assert batch_lines[-1] == tool_lines[-1].replace("edgetriangle:", "edgetriangle.batch:", 1)
+    lint = subprocess.run([TOOL, "lint", "--recipe", str(recipe)], capture_output=True)
+    assert tool.stderr.splitlines()[:-1] == [l for l in lint.stdout.splitlines() if not l.endswith(b"no findings")]
+    # --force runs it: every image gets its -6 row.
+    forced = run_batch(sample, "--recipe", recipe, "--workers", "1", "--force", source, "--out", out)
+    assert forced.returncode == 1, forced.stderr
+    assert ",run,,,,-6," in out.read_text()
+
+
+def test_a_recipe_with_unknown_extra_keys_still_runs(sample, tmp_path):
+    recipe = tmp_path / "stored.recipe"
+    recipe.write_bytes((sample / "part.recipe").read_bytes() + b"STATION_NOTE=taught on line 4\n")
+    source = sample / "images" / "part01.png"
+    out = tmp_path / "results.csv"
+    done = run_batch(sample, "--recipe", recipe, "--workers", "1", source, "--out", out)
+    assert done.returncode == 0, done.stderr
+    assert out.read_text() == command_rows(sample, [source])
+
+
+def test_unreadable_images_and_models_get_three_different_reasons(sample, tmp_path):
+    whole = (sample / "source.png").read_bytes()
+    files = {"zero.png": b"", "cut.png": whole[:len(whole) // 2], "text.png": b"not a picture\n"}
+    for name, data in files.items():
+        (tmp_path / name).write_bytes(data)
+    paths = [tmp_path / name for name in files]
+    out = tmp_path / "results.csv"
+    done = run_batch(sample, "--workers", "1", *paths, "--out", out)
+    assert done.returncode == 2
+    rows = out.read_text()
+    assert rows == command_rows(sample, paths)
+    reasons = [cells[batch.COLUMNS.index("status_text")] for cells in batch.parse_rows(rows)[1:]]
+    assert reasons == ["cannot read the image: the file is empty (0 bytes)",
+                       f"cannot read the image: a PNG file cut off after {len(whole) // 2} bytes (its IDAT chunk "
+                       f"needs {reasons[1].rsplit(' ', 1)[1][:-1]})",
+                       "cannot read the image: not a readable PGM/PPM, PNG or BMP image: its content is text"]
+    for path, reason in zip(paths, reasons):
+        model = run_batch(sample, "--model", path, "--workers", "1", sample / "source.png", "--out", out)
+        tool = subprocess.run([TOOL, "inspect", "--recipe", str(sample / "part.recipe"), "--model", str(path),
+                               "--source", str(sample / "source.png")], capture_output=True, text=True)
+        words = reason.replace("cannot read the image: ", "cannot read the model image: ")
+        assert model.returncode == tool.returncode == 2
+        assert model.stderr.strip() == f"edgetriangle.batch: {path}: {words}"
+        assert tool.stderr.strip() == f"edgetriangle: {path}: {words}"

@@ -450,3 +450,34 @@ def test_a_page_tells_when_another_replaced_the_recipe(teach, browser):
     webdriver.support.ui.Select(browser.find_element(By.ID, "image-select")).select_by_value("1")
     wait(browser, lambda d: "another page replaced the recipe" in d.find_element(By.ID, "message").text, "told")
     assert "warn" in browser.find_element(By.ID, "message").get_attribute("class")
+
+
+def test_a_turned_part_is_drawn_turned_and_its_angle_shown(sample, tmp_path, browser):
+    shutil.copy(sample / "part-turned.recipe", tmp_path / "part.recipe")
+    shutil.copy(sample / "model.png", tmp_path / "model.png")
+    (tmp_path / "shots").mkdir()
+    shutil.copy(sample / "source.png", tmp_path / "shots" / "a-square.png")
+    shutil.copy(sample / "source-turned.png", tmp_path / "shots" / "b-turned.png")
+    server = Server(["--model", "model.png", "--recipe", "part.recipe", "--sources", "shots"], cwd=tmp_path)
+    try:
+        browser.get(server.url)
+        Select = webdriver.support.ui.Select
+        Select(browser.find_element(By.ID, "image-select")).select_by_value("1")
+        wait(browser, lambda d: "37.0" in d.find_element(By.ID, "model-score").text or
+             "36.9" in d.find_element(By.ID, "model-score").text, "the angle is shown in the model panel")
+        wait(browser, lambda d: len(markers(d)) == 6 and "radius 20.2" in markers(d)[3][0], "the markers are measured")
+        field = browser.find_element(By.CSS_SELECTOR, '#model-fields [data-key="MODEL_ANGLE_RANGE_"]')
+        assert float(field.get_attribute("value")) == 180
+
+        browser.find_element(By.ID, "run-all").click()
+        wait(browser, lambda d: "2 images inspected" in d.find_element(By.ID, "all-progress").text, "all images run")
+        cells = texts(browser, "#all-table tbody tr td:nth-child(2)")
+        assert cells[0].endswith(", 0.00°") or cells[0].endswith(", -0.00°"), cells
+        assert "37.0" in cells[1] or "36.9" in cells[1], cells
+        OUT.mkdir(parents=True, exist_ok=True)
+        browser.save_screenshot(str(OUT / "teach-turned.png"))
+        errors = [e for e in browser.get_log("browser") if e["level"] == "SEVERE"]
+        assert errors == []
+    finally:
+        assert server.process.poll() is None
+        assert server.stop() == 0

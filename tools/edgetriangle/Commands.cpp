@@ -18,7 +18,9 @@
 #include <edgetriangle/recipe/RecipeFolder.h>
 
 #include "results/Batch.h"
+#include "results/ImageFileProblem.h"
 #include "Overlay.h"
+#include "RecipeRefusal.h"
 #include "results/PlaneInspection.h"
 #include "results/ResultOutput.h"
 
@@ -124,10 +126,22 @@ int RunInspect(const InspectOptions& options)
                   << ReadProblem(options.recipe, "a count above 100000, or out of memory") << "\n";
         return 2;
     }
+    if (!options.force) {
+        std::string reason;
+        std::vector<LintFinding> findings;
+        if (RecipeFileRefusal(options.recipe, recipe, reason, findings) && !reason.empty()) {
+            for (const LintFinding& finding : findings)
+                std::cerr << options.recipe << ":" << (finding.line > 0 ? std::to_string(finding.line) + ":" : "")
+                          << " " << finding.message << "\n";
+            std::cerr << "edgetriangle: " << options.recipe << ": refused before any image: " << reason
+                      << " (--force runs it anyway)\n";
+            return 2;
+        }
+    }
     CQelImageData model;
     if (!model.LoadImageA(options.model)) {
         std::cerr << "edgetriangle: " << options.model << ": cannot read the model image: "
-                  << ReadProblem(options.model, "not a readable PGM/PPM, PNG or BMP image") << "\n";
+                  << ImageFileProblem(options.model) << "\n";
         return 2;
     }
     CCalibration calibration;

@@ -145,7 +145,7 @@ std::optional<std::string> NumberProblem(const RecipeField& key, const std::stri
         if (text.empty() || consumed != text.size() || !std::isfinite(read))
             return std::string("is not a plain number") +
                    (text.find(',') != std::string::npos ? " (the decimal separator is '.')" : "") +
-                   ": it reads as " + Number(read);
+                   (key.strict ? std::string(": it reads as no number at all") : ": it reads as " + Number(read));
     }
     return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include <edgetriangle/records/Codes.h>
 
 #include "Canvas.h"
+#include "results/PartPlacement.h"
 #include "results/StatusText.h"
 
 namespace edgetriangle::tool {
@@ -119,6 +120,69 @@ void DrawContourPoints(Canvas& canvas, const CQelImageData& source, const CResul
     }
 }
 
+// A rectangle of the part's frame drawn where the pose puts it.
+void TurnedRectangle(Canvas& canvas, const PartPlacement& p, double left, double top, double right, double bottom,
+                     Colour colour)
+{
+    const double xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
+    double sx[4], sy[4];
+    for (int k = 0; k < 4; ++k) p.Place(xs[k], ys[k], sx[k], sy[k]);
+    for (int k = 0; k < 4; ++k) canvas.Line(sx[k], sy[k], sx[(k + 1) % 4], sy[(k + 1) % 4], colour);
+}
+
+void TurnedLine(Canvas& canvas, const PartPlacement& p, double x0, double y0, double x1, double y1, Colour colour)
+{
+    double a = 0, b = 0, c = 0, d = 0;
+    p.Place(x0, y0, a, b);
+    p.Place(x1, y1, c, d);
+    canvas.Line(a, b, c, d, colour);
+}
+
+// The markers of a part found over angle, every model-frame point placed by
+// the pose.
+void DrawTurnedMarkers(Canvas& canvas, std::vector<Box>& labels, const CRecipeTriangle& recipe,
+                       const CResultTriangle& r, const PartPlacement& p)
+{
+    const std::size_t count = std::min(r.m_ResultMarker.size(), recipe.m_RecipeMarker.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const CRecipeMarker& marker = recipe.m_RecipeMarker[i];
+        const CResultMarker& m = r.m_ResultMarker[i];
+        const bool good = m.m_Status == status::kSuccess;
+        const double left = marker.m_RoiLeft - 0.5, top = marker.m_RoiTop - 0.5;
+        const double right = left + marker.m_RoiWidth, bottom = top + marker.m_RoiHeight;
+        TurnedRectangle(canvas, p, left, top, right, bottom, good ? kGood : kBad);
+        double cx = 0, cy = 0;
+        p.Place(m.m_CenterX, m.m_CenterY, cx, cy);
+        char text[96];
+        if (!good) {
+            std::snprintf(text, sizeof text, "%zu %s", i + 1, StatusText(Stage::Marker, m.m_Status).c_str());
+        } else if (m.m_MeasureType == measure::kLine) {
+            if (m.m_Direction == 1) {
+                TurnedLine(canvas, p, m.m_FirstX, top, m.m_FirstX, bottom, kEdge);
+                TurnedLine(canvas, p, m.m_SecondX, top, m.m_SecondX, bottom, kEdge);
+            } else {
+                TurnedLine(canvas, p, left, m.m_FirstY, right, m.m_FirstY, kEdge);
+                TurnedLine(canvas, p, left, m.m_SecondY, right, m.m_SecondY, kEdge);
+            }
+            TurnedLine(canvas, p, m.m_FirstX, m.m_FirstY, m.m_SecondX, m.m_SecondY, kGood);
+            canvas.Cross(cx, cy, 2, kGood);
+            std::snprintf(text, sizeof text, "%zu L=%.3f", i + 1, m.m_Length);
+        } else if (m.m_MeasureType == measure::kCircle) {
+            canvas.Ellipse(cx, cy, m.m_Length, m.m_Length, 0, kGood);
+            canvas.Cross(cx, cy, 3, kGood);
+            std::snprintf(text, sizeof text, "%zu R=%.3f", i + 1, m.m_Length);
+        } else {
+            // The ellipse's angle runs from +x towards +y, the part's the other way.
+            canvas.Ellipse(cx, cy, m.m_FirstX / 2, m.m_SecondX / 2, m.m_Length - p.found.m_Angle, kGood);
+            canvas.Cross(cx, cy, 3, kGood);
+            std::snprintf(text, sizeof text, "%zu %.2fx%.2f %.1f", i + 1, m.m_FirstX, m.m_SecondX, m.m_Length);
+        }
+        double lx = 0, ly = 0;
+        p.Place(left, top, lx, ly);
+        Label(canvas, labels, lx, ly, ly, text, good ? kGood : kBad);
+    }
+}
+
 }  // namespace
 
 bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
@@ -132,7 +196,18 @@ bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
     for (std::size_t i = 0; i < r.m_ResultModel.size(); ++i) {
         const CResultModel& m = r.m_ResultModel[i];
         char text[96];
-        if (m.m_Status == status::kSuccess) {
+        const bool turned = i < recipe.m_RecipeModel.size() && recipe.m_RecipeModel[i].m_AngleRange != 0.0;
+        if (m.m_Status == status::kSuccess && turned) {
+            PartPlacement p;
+            p.found = m;
+            p.recipe = recipe.m_RecipeModel[i];
+            p.width = inspection.modelWidth;
+            p.height = inspection.modelHeight;
+            TurnedRectangle(canvas, p, -0.5, -0.5, p.width - 0.5, p.height - 0.5, kModel);
+            TurnedLine(canvas, p, p.width * 0.5, p.height * 0.5, p.width * 0.75, p.height * 0.5, kModel);
+            std::snprintf(text, sizeof text, "MODEL %zu %.3f %.2f deg", i + 1, m.m_Score, m.m_Angle);
+            Label(canvas, labels, m.m_Left, m.m_Top, m.m_Bottom, text, kModel);
+        } else if (m.m_Status == status::kSuccess) {
             canvas.Rectangle(m.m_Left - 1, m.m_Top - 1, m.m_Right, m.m_Bottom, kModel);
             std::snprintf(text, sizeof text, "MODEL %zu %.3f", i + 1, m.m_Score);
             Label(canvas, labels, m.m_Left, m.m_Top, m.m_Bottom, text, kModel);
@@ -146,6 +221,12 @@ bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
             std::snprintf(text, sizeof text, "MODEL %zu: %s", i + 1, StatusText(Stage::Model, m.m_Status).c_str());
             Label(canvas, labels, 4, 15 + 10.0 * static_cast<double>(i), 0, text, kBad);
         }
+    }
+    const PartPlacement placement = Placement(recipe, inspection);
+    if (placement.located && placement.turned) {
+        DrawTurnedMarkers(canvas, labels, recipe, r, placement);
+        Legend(canvas, recipe, r, inspection.plane ? &*inspection.plane : nullptr);
+        return canvas.Save(path);
     }
     double ox = 0, oy = 0;
     const bool located = ModelOrigin(r, ox, oy);

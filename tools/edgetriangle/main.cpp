@@ -35,6 +35,8 @@ int main(int argc, char** argv)
                                "Calibration file (from 'edgetriangle calibrate'): results on the measurement plane "
                                "in mm too");
     inspectCommand->add_option("--jobs", inspect.jobs, "Parallel inspections (default: all cores; at most 256)");
+    inspectCommand->add_flag("--force", inspect.force,
+                             "Inspect even with a recipe that holds no model or lines that are not KEY=VALUE");
     inspectCommand->footer(
         "Example:\n  edgetriangle inspect --recipe part.recipe --model model.png --source part.png "
         "--overlay overlay.png\n  edgetriangle inspect --recipe part.recipe --model model.png --source "

@@ -9,7 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "FileProblem.h"
+#include "ImageFileProblem.h"
 
 namespace edgetriangle::tool {
 
@@ -36,9 +36,7 @@ bool ModelOrigin(const CResultTriangle& results, double& x, double& y)
 bool InspectFile(CEdgeTriangle& engine, const CRecipeTriangle& recipe, CQelImageData& source, Inspection& inspection)
 {
     if (!source.LoadImageA(inspection.source)) {
-        const std::string problem = FileProblem(inspection.source);
-        inspection.error = "cannot read the image: " +
-                           (problem.empty() ? std::string("not a readable PGM/PPM, PNG or BMP image") : problem);
+        inspection.error = "cannot read the image: " + ImageFileProblem(inspection.source);
         return false;
     }
     // A stage that does not run keeps an earlier run's results: start clean,
@@ -119,6 +117,8 @@ void InspectAll(const CQelImageData& model, const CRecipeTriangle& recipe,
         for (std::size_t i = next++; i < count; i = next++) {
             Inspection inspection;
             inspection.source = sources[i];
+            inspection.modelWidth = model.GetWidth();
+            inspection.modelHeight = model.GetHeight();
             InspectOne(engine, recipe, i, after, inspection);
             {
                 std::lock_guard<std::mutex> guard(lock);

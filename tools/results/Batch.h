@@ -18,6 +18,7 @@ struct Inspection {
     std::string overlayError;  // set when the overlay picture could not be written
     int code = 0;              // ProcessTriangle's result
     CResultTriangle results;
+    int modelWidth = 0, modelHeight = 0;  // of the model image inspected with
     std::optional<PlaneResults> plane;  // with a calibration: the results on the measurement plane
     bool ok() const;           // read, code 1 and every record 1 (the overlay aside)
 };

@@ -1,5 +1,7 @@
 #include "PlaneInspection.h"
 
+#include "PartPlacement.h"
+
 #include <cmath>
 #include <vector>
 
@@ -12,11 +14,13 @@ namespace {
 // The edge points a refined circle or ellipse was fitted to, in the source
 // frame: the marker measured again on the found model's rectangle, as the
 // engine measured it. Empty (the fitted curve then stands in) for a pixel
-// chain, or when the measurement does not come out as the engine's did.
-ContourPoints RefinedContour(const CQelImageData& source, const CResultModel& found, const CRecipeMarker& marker,
-                             const CResultMarker& result, double ox, double oy)
+// chain, for a part found turned (the engine resamples it), or when the
+// measurement does not come out as the engine's did.
+ContourPoints RefinedContour(const CQelImageData& source, const PartPlacement& placement, const CRecipeMarker& marker,
+                             const CResultMarker& result)
 {
-    if (marker.m_TypeContour != 1 || (marker.m_MeasureType != 1 && marker.m_MeasureType != 2)) return {};
+    const CResultModel& found = placement.found;
+    if (placement.turned || marker.m_TypeContour != 1 || (marker.m_MeasureType != 1 && marker.m_MeasureType != 2)) return {};
     CQelImageData part, band;
     int width = 0;
     if (!source.GetSubImage(CRect(found.m_Left, found.m_Top, found.m_Right, found.m_Bottom), &part) ||
@@ -33,7 +37,11 @@ ContourPoints RefinedContour(const CQelImageData& source, const CResultModel& fo
         return {};
     ContourPoints contour;
     for (const edge::CContourPoint& p : points)
-        if (p.m_Used) contour.emplace_back(p.m_X + marker.m_RoiLeft + ox, p.m_Y + marker.m_RoiTop + oy);
+        if (p.m_Used) {
+            double sx = 0, sy = 0;
+            placement.Place(p.m_X + marker.m_RoiLeft, p.m_Y + marker.m_RoiTop, sx, sy);
+            contour.emplace_back(sx, sy);
+        }
     return contour;
 }
 
@@ -50,22 +58,22 @@ bool MapOntoPlane(const CCalibration& calibration, const std::string& path, cons
                            "x" + std::to_string(calibration.m_ImageHeight) + " images";
         return false;
     }
-    double ox = 0, oy = 0;
-    if (ModelOrigin(inspection.results, ox, oy)) {
+    const PartPlacement placement = Placement(recipe, inspection);
+    const ToSource place = [&](double x, double y, double& sx, double& sy) { placement.Place(x, y, sx, sy); };
+    if (placement.located) {
         const CResultTriangle& r = inspection.results;
         std::vector<ContourPoints> contours;
         for (std::size_t i = 0; i < r.m_ResultMarker.size() && i < recipe.m_RecipeMarker.size(); ++i)
             contours.push_back(r.m_ResultMarker[i].m_Status == 1
-                                   ? RefinedContour(source, r.m_ResultModel.front(), recipe.m_RecipeMarker[i],
-                                                    r.m_ResultMarker[i], ox, oy)
+                                   ? RefinedContour(source, placement, recipe.m_RecipeMarker[i], r.m_ResultMarker[i])
                                    : ContourPoints());
-        inspection.plane = MapResults(calibration, recipe, r, ox, oy, contours);
+        inspection.plane = MapResults(calibration, recipe, r, place, contours);
         return true;
     }
     // Without the model's place no marker has a source position.
     CResultTriangle unplaced = inspection.results;
     for (CResultMarker& m : unplaced.m_ResultMarker) m.m_Status = 0;
-    inspection.plane = MapResults(calibration, recipe, unplaced, 0, 0, {});
+    inspection.plane = MapResults(calibration, recipe, unplaced, place, {});
     return true;
 }
 

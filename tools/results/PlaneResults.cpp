@@ -13,7 +13,7 @@ namespace {
 // plane fit to follow its shape to far below a thousandth of a pixel.
 constexpr int kCurvePoints = 72;
 
-ContourPoints CurvePoints(int type, const CResultMarker& m, double ox, double oy)
+ContourPoints CurvePoints(int type, const CResultMarker& m, const ToSource& place)
 {
     ContourPoints points;
     const double a = type == 1 ? m.m_Length : 0.5 * m.m_FirstX;
@@ -22,23 +22,27 @@ ContourPoints CurvePoints(int type, const CResultMarker& m, double ox, double oy
     for (int i = 0; i < kCurvePoints; ++i) {
         const double t = 2 * std::numbers::pi * i / kCurvePoints;
         const double x = a * std::cos(t), y = b * std::sin(t);
-        points.emplace_back(m.m_CenterX + ox + x * std::cos(tilt) - y * std::sin(tilt),
-                            m.m_CenterY + oy + x * std::sin(tilt) + y * std::cos(tilt));
+        double sx = 0, sy = 0;
+        place(m.m_CenterX + x * std::cos(tilt) - y * std::sin(tilt), m.m_CenterY + x * std::sin(tilt) + y * std::cos(tilt),
+              sx, sy);
+        points.emplace_back(sx, sy);
     }
     return points;
 }
 
 }  // namespace
 
-PlaneMarker MapMarker(const CCalibration& calibration, int type, const CResultMarker& m, double ox, double oy,
+PlaneMarker MapMarker(const CCalibration& calibration, int type, const CResultMarker& m, const ToSource& place,
                       const ContourPoints& contour)
 {
     PlaneMarker plane;
     if (m.m_Status != 1) return plane;
     if (type == 0) {
-        if (!calibration.ImageToPlane(m.m_FirstX + ox, m.m_FirstY + oy, plane.firstX, plane.firstY, plane.reason) ||
-            !calibration.ImageToPlane(m.m_SecondX + ox, m.m_SecondY + oy, plane.secondX, plane.secondY,
-                                      plane.reason))
+        double u1 = 0, v1 = 0, u2 = 0, v2 = 0;
+        place(m.m_FirstX, m.m_FirstY, u1, v1);
+        place(m.m_SecondX, m.m_SecondY, u2, v2);
+        if (!calibration.ImageToPlane(u1, v1, plane.firstX, plane.firstY, plane.reason) ||
+            !calibration.ImageToPlane(u2, v2, plane.secondX, plane.secondY, plane.reason))
             return plane;
         const double distance = std::hypot(plane.secondX - plane.firstX, plane.secondY - plane.firstY);
         plane.length = m.m_Length < 0 ? -distance : distance;
@@ -51,7 +55,7 @@ PlaneMarker MapMarker(const CCalibration& calibration, int type, const CResultMa
         plane.reason = "not a line, circle or ellipse marker";
         return plane;
     }
-    const ContourPoints points = contour.empty() ? CurvePoints(type, m, ox, oy) : contour;
+    const ContourPoints points = contour.empty() ? CurvePoints(type, m, place) : contour;
     std::vector<double> xs, ys, c;
     xs.reserve(points.size());
     ys.reserve(points.size());
@@ -85,7 +89,7 @@ PlaneMarker MapMarker(const CCalibration& calibration, int type, const CResultMa
 }
 
 PlaneResults MapResults(const CCalibration& calibration, const CRecipeTriangle& recipe,
-                        const CResultTriangle& results, double ox, double oy,
+                        const CResultTriangle& results, const ToSource& place,
                         const std::vector<ContourPoints>& contours)
 {
     PlaneResults plane;
@@ -94,7 +98,7 @@ PlaneResults MapResults(const CCalibration& calibration, const CRecipeTriangle& 
     for (std::size_t i = 0; i < results.m_ResultMarker.size(); ++i) {
         const CResultMarker& m = results.m_ResultMarker[i];
         const int type = i < recipe.m_RecipeMarker.size() ? recipe.m_RecipeMarker[i].m_MeasureType : m.m_MeasureType;
-        PlaneMarker marker = MapMarker(calibration, type, m, ox, oy, i < contours.size() ? contours[i] : none);
+        PlaneMarker marker = MapMarker(calibration, type, m, place, i < contours.size() ? contours[i] : none);
         // The formulas read the same fields, now holding plane values.
         CResultMarker& r = onPlane.m_ResultMarker[i];
         // A marker without plane values fails every formula that reads it

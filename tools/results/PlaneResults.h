@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,18 +30,19 @@ struct PlaneResults {
 // Source-frame points of a circle's or ellipse's contour; empty: the fitted
 // curve in the image stands in for it.
 using ContourPoints = std::vector<std::pair<double, double>>;
+// A model-frame point (the markers' frame) placed in the source image.
+using ToSource = std::function<void(double x, double y, double& sx, double& sy)>;
 
 // The marker mapped onto the plane. The points that were measured are
 // mapped: a line's edges (on the middle of the rows or columns it averages),
-// a circle's or ellipse's contour, refitted there. (ox, oy) is the model
-// frame's origin in the source image.
-PlaneMarker MapMarker(const CCalibration& calibration, int type, const CResultMarker& marker, double ox, double oy,
+// a circle's or ellipse's contour, refitted there.
+PlaneMarker MapMarker(const CCalibration& calibration, int type, const CResultMarker& marker, const ToSource& place,
                       const ContourPoints& contour);
 
 // Every measured marker mapped, then the recipe's formulas evaluated a
 // second time on the plane values.
 PlaneResults MapResults(const CCalibration& calibration, const CRecipeTriangle& recipe,
-                        const CResultTriangle& results, double ox, double oy,
+                        const CResultTriangle& results, const ToSource& place,
                         const std::vector<ContourPoints>& contours);
 
 }  // namespace edgetriangle::tool

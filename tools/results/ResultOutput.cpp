@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "PartPlacement.h"
 #include "StatusText.h"
 
 namespace edgetriangle::tool {
@@ -65,6 +66,14 @@ std::string Fixed(double value, int decimals = 3)
 }
 
 std::string Point(double x, double y) { return Fixed(x) + " " + Fixed(y); }
+
+// One coordinate (0: x, 1: y) of a model-frame point placed in the source.
+double Placed(const PartPlacement& placement, double x, double y, int axis)
+{
+    double sx = 0, sy = 0;
+    placement.Place(x, y, sx, sy);
+    return axis == 0 ? sx : sy;
+}
 
 std::string Status(Stage stage, int code) { return std::to_string(code) + " " + StatusText(stage, code); }
 
@@ -204,17 +213,25 @@ void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspecti
         }
         const CResultModel& m = *e.result;
         const bool subpixel = e.recipe && e.recipe->m_TypeSubpixel == 1;
-        std::snprintf(line, sizeof line, "  %-2zu %-30s %7.4f  %-18s  %d %d %d %d%s\n", e.number,
+        const std::string angle =
+            e.recipe && e.recipe->m_AngleRange != 0.0 ? "  angle " + Fixed(m.m_Angle, 4) + " deg" : "";
+        std::snprintf(line, sizeof line, "  %-2zu %-30s %7.4f  %-18s  %d %d %d %d%s%s\n", e.number,
                       Status(Stage::Model, m.m_Status).c_str(), m.m_Score, Point(m.m_CenterX, m.m_CenterY).c_str(),
-                      m.m_Left, m.m_Top, m.m_Right, m.m_Bottom, subpixel ? "  (sub-pixel centre)" : "");
+                      m.m_Left, m.m_Top, m.m_Right, m.m_Bottom, angle.c_str(), subpixel ? "  (sub-pixel centre)" : "");
         out << line;
     }
 
     double ox = 0, oy = 0;
     const bool located = ModelOrigin(r, ox, oy);
-    out << "\nmarkers (model frame: pixels of the model image; source frame: model frame + "
-        << (located ? Point(ox, oy) + ", the found model's top-left" : std::string("?, the model was not found"))
-        << ")\n";
+    const PartPlacement placement = Placement(recipe, inspection);
+    if (placement.turned && located)
+        out << "\nmarkers (model frame: pixels of the model image; source frame: placed by the found pose, centre "
+            << Point(placement.found.m_CenterX, placement.found.m_CenterY) << ", turned "
+            << Fixed(placement.found.m_Angle, 4) << " deg)\n";
+    else
+        out << "\nmarkers (model frame: pixels of the model image; source frame: model frame + "
+            << (located ? Point(ox, oy) + ", the found model's top-left" : std::string("?, the model was not found"))
+            << ")\n";
     out << "  #  type     " << Pad("status", 34) << Pad("value", 30)
         << "frame   centre              first               second\n";
     for (const MarkerEntry& e : Entries(recipe.m_RecipeMarker, r.m_ResultMarker)) {
@@ -237,16 +254,19 @@ void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspecti
         }
         if (type != measure::kLine && e.recipe && e.recipe->m_TypeContour == 1)
             (type == measure::kCircle ? value : second) += ", sub-pixel";
-        auto points = [&](double dx, double dy) {
-            std::string text = Pad(Point(m.m_CenterX + dx, m.m_CenterY + dy), 20);
-            if (type == measure::kLine)
-                text += Pad(Point(m.m_FirstX + dx, m.m_FirstY + dy), 20) + Point(m.m_SecondX + dx, m.m_SecondY + dy);
+        auto points = [&](double dx, double dy, bool inSource) {
+            auto at = [&](double x, double y) {
+                if (placement.turned && inSource) return Point(Placed(placement, x, y, 0), Placed(placement, x, y, 1));
+                return Point(x + dx, y + dy);
+            };
+            std::string text = Pad(at(m.m_CenterX, m.m_CenterY), 20);
+            if (type == measure::kLine) text += Pad(at(m.m_FirstX, m.m_FirstY), 20) + at(m.m_SecondX, m.m_SecondY);
             return text;
         };
-        Emit(out, head + Pad(value, 30) + "model   " + points(0, 0));
+        Emit(out, head + Pad(value, 30) + "model   " + points(0, 0, false));
         if (located || !second.empty())
             Emit(out, std::string(head.size(), ' ') + Pad(second, 30) +
-                          (located ? "source  " + points(ox, oy) : std::string()));
+                          (located ? "source  " + points(ox, oy, true) : std::string()));
         if (const PlaneMarker* p = PlaneOf(inspection, e.number)) Emit(out, std::string(head.size(), ' ') + PlaneText(type, *p));
     }
 
@@ -276,6 +296,12 @@ nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& i
     const CResultTriangle& r = inspection.results;
     double ox = 0, oy = 0;
     const bool located = ran && ModelOrigin(r, ox, oy);
+    const PartPlacement placement = Placement(recipe, inspection);
+    // Where the model frame's origin lies: with an angle range, placed by the pose.
+    if (placement.turned && located) {
+        ox = Placed(placement, 0, 0, 0);
+        oy = Placed(placement, 0, 0, 1);
+    }
     j["model_origin"] = located ? JsonPoint(ox, oy) : Json(nullptr);
     j["models"] = Json::array();
     j["markers"] = Json::array();
@@ -296,6 +322,12 @@ nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& i
             model["rect"] = {{"left", m.m_Left}, {"top", m.m_Top}, {"right", m.m_Right}, {"bottom", m.m_Bottom}};
         }
         if (e.recipe && e.recipe->m_TypeSubpixel != 0) model["subpixel"] = e.recipe->m_TypeSubpixel;
+        if (e.recipe && e.recipe->m_AngleRange != 0.0) {
+            model["angle_range"] = e.recipe->m_AngleRange;
+            model["angle"] = HasPosition(e) ? Json(e.result->m_Angle) : Json(nullptr);
+            // What a page needs to draw the turned model rectangle.
+            model["size"] = {{"width", inspection.modelWidth}, {"height", inspection.modelHeight}};
+        }
         j["models"].push_back(model);
     }
 
@@ -308,11 +340,16 @@ nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& i
                        {"status", e.Status()},
                        {"status_text", StatusText(Stage::Marker, e.Status())},
                        {"value", done ? Json(MarkerValue(type, m)) : Json(nullptr)}};
-        auto frame = [&](double dx, double dy) {
-            Json points = {{"center", JsonPoint(m.m_CenterX + dx, m.m_CenterY + dy)}};
+        auto frame = [&](double dx, double dy, bool inSource) {
+            auto at = [&](double x, double y) {
+                if (placement.turned && inSource)
+                    return JsonPoint(Placed(placement, x, y, 0), Placed(placement, x, y, 1));
+                return JsonPoint(x + dx, y + dy);
+            };
+            Json points = {{"center", at(m.m_CenterX, m.m_CenterY)}};
             if (type == measure::kLine) {
-                points["first"] = JsonPoint(m.m_FirstX + dx, m.m_FirstY + dy);
-                points["second"] = JsonPoint(m.m_SecondX + dx, m.m_SecondY + dy);
+                points["first"] = at(m.m_FirstX, m.m_FirstY);
+                points["second"] = at(m.m_SecondX, m.m_SecondY);
             }
             return points;
         };
@@ -326,8 +363,8 @@ nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& i
             marker["angle"] = done ? Json(m.m_Length) : Json(nullptr);
         }
         if (type != measure::kLine && e.recipe && e.recipe->m_TypeContour != 0) marker["contour"] = e.recipe->m_TypeContour;
-        marker["model_frame"] = done ? frame(0, 0) : Json(nullptr);
-        marker["source_frame"] = done && located ? frame(ox, oy) : Json(nullptr);
+        marker["model_frame"] = done ? frame(0, 0, false) : Json(nullptr);
+        marker["source_frame"] = done && located ? frame(ox, oy, true) : Json(nullptr);
         if (inspection.plane) {
             const PlaneMarker* p = PlaneOf(inspection, e.number);
             marker["mm"] = p ? PlaneJson(type, *p) : Json(nullptr);
@@ -396,11 +433,15 @@ void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspec
             row.Set("score", e.result->m_Score);
             row.Set("source_center_x", e.result->m_CenterX);
             row.Set("source_center_y", e.result->m_CenterY);
+            if (e.recipe && e.recipe->m_AngleRange != 0.0) row.Set("angle", e.result->m_Angle);
         }
         row.Write(out);
     }
     double ox = 0, oy = 0;
     const bool located = ModelOrigin(r, ox, oy);
+    const PartPlacement placement = Placement(recipe, inspection);
+    auto sourceX = [&](double x, double y) { return placement.turned ? Placed(placement, x, y, 0) : x + ox; };
+    auto sourceY = [&](double x, double y) { return placement.turned ? Placed(placement, x, y, 1) : y + oy; };
     for (const MarkerEntry& e : Entries(recipe.m_RecipeMarker, r.m_ResultMarker)) {
         const int type = MeasureType(e);
         CsvRow row(plane);
@@ -426,13 +467,13 @@ void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspec
                 row.Set("second_y", m.m_SecondY);
             }
             if (located) {
-                row.Set("source_center_x", m.m_CenterX + ox);
-                row.Set("source_center_y", m.m_CenterY + oy);
+                row.Set("source_center_x", sourceX(m.m_CenterX, m.m_CenterY));
+                row.Set("source_center_y", sourceY(m.m_CenterX, m.m_CenterY));
                 if (type == measure::kLine) {
-                    row.Set("source_first_x", m.m_FirstX + ox);
-                    row.Set("source_first_y", m.m_FirstY + oy);
-                    row.Set("source_second_x", m.m_SecondX + ox);
-                    row.Set("source_second_y", m.m_SecondY + oy);
+                    row.Set("source_first_x", sourceX(m.m_FirstX, m.m_FirstY));
+                    row.Set("source_first_y", sourceY(m.m_FirstX, m.m_FirstY));
+                    row.Set("source_second_x", sourceX(m.m_SecondX, m.m_SecondY));
+                    row.Set("source_second_y", sourceY(m.m_SecondX, m.m_SecondY));
                 }
             }
         }

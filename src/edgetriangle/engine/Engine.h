@@ -71,6 +71,13 @@ public:
     int SetRecipeTriangle(const CRecipeTriangle& recipe);
     CRecipeTriangle* GetRecipeTriangle();
     CResultTriangle* GetResultTriangle();
+    // The found part as the markers measure it, in the model image's frame:
+    // the source's rectangle at (m_Left, m_Top) without an angle range, else
+    // the source resampled through the found pose (Keys cubic, every
+    // channel; a whole-pixel shift is the plain copy). 1, or 0 when it
+    // cannot be cut (the part reaches outside the source).
+    static int GetFoundPart(const CQelImageData* model, CQelImageData* source, const CRecipeModel& recipe,
+                            const CResultModel& found, CQelImageData* part);
     // Beside the last run's model and marker results, entry i beside result i.
     const std::vector<CResultModelNote>& GetResultModelNotes() const noexcept { return m_ModelNotes; }
     const std::vector<CResultMarkerNote>& GetResultMarkerNotes() const noexcept { return m_MarkerNotes; }
@@ -205,6 +212,7 @@ private:
                                CResultMarker& result);
 
     int ModelMarkerProcess(CQelImageData* model, CQelImageData* source);
+
     int MarkerFormulaProcess(CQelImageData* measured);
     int TriangleProcess(CQelImageData* model, CQelImageData* source);
     int FormulaProcess();

@@ -1,5 +1,6 @@
 #include "edgetriangle/engine/Engine.h"
 #include "edgetriangle/engine/ModelCache.h"
+#include "edgetriangle/imagelib/PartPose.h"
 
 // The entry points turn an allocation failure into the failure code of the
 // stage it hit: nothing throws out of the library. A failed recipe copy
@@ -33,12 +34,49 @@ int CEdgeTriangle::ModelMarkerProcess(CQelImageData* model, CQelImageData* sourc
     if (first.m_Status != status::kSuccess) return status::kFirstModelNotFound;
     return Guarded(kMarkerStageFailed, [&] {
         CQelImageData& part = m_ModelCache.Get().Part();
+        const CRecipeModel& recipe = m_RecipeTriangle.m_RecipeModel.front();
+        if (recipe.m_AngleRange != 0.0)
+            return GetFoundPart(model, source, recipe, first, &part) == 1 ? MarkerProcess(&part) : status::kModelRectNotCut;
         if (!source->GetSubImage(CRect(first.m_Left, first.m_Top, first.m_Right, first.m_Bottom),
                                  &part)) {
             return status::kModelRectNotCut;
         }
         return MarkerProcess(&part);
     });
+}
+
+// The part found over angle, resampled into the model frame through the
+// same placement the results are reported by: a whole-pixel shift is a
+// plain copy.
+int CEdgeTriangle::GetFoundPart(const CQelImageData* model, CQelImageData* source, const CRecipeModel& recipe,
+                                const CResultModel& found, CQelImageData* part)
+{
+    if (model == nullptr || source == nullptr || part == nullptr || !model->GetImageExist()) return 0;
+    if (recipe.m_AngleRange == 0.0)
+        return source->GetSubImage(CRect(found.m_Left, found.m_Top, found.m_Right, found.m_Bottom), part);
+    const int w = model->GetWidth(), h = model->GetHeight();
+    edgetriangle::imagelib::PartMap map;
+    double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+    found.ModelToSource(recipe, w, h, 0.0, 0.0, map.x0, map.y0);
+    found.ModelToSource(recipe, w, h, 1.0, 0.0, x1, y1);
+    found.ModelToSource(recipe, w, h, 0.0, 1.0, x2, y2);
+    map.xu = x1 - map.x0;
+    map.yu = y1 - map.y0;
+    map.xv = x2 - map.x0;
+    map.yv = y2 - map.y0;
+    if (found.m_Angle == 0.0) {
+        // Differences of the same centre: exact, so a whole shift stays one.
+        map.xu = map.yv = 1.0;
+        map.xv = map.yu = 0.0;
+    }
+    if (edgetriangle::imagelib::IsWholeShift(map)) {
+        const double right = map.x0 + w, bottom = map.y0 + h;
+        return source->GetSubImage(CRect(static_cast<int>(map.x0), static_cast<int>(map.y0),
+                                         static_cast<int>(right), static_cast<int>(bottom)),
+                                   part);
+    }
+    if (!edgetriangle::imagelib::PartInside(map, w, h, source->GetWidth(), source->GetHeight())) return 0;
+    return edgetriangle::imagelib::ResamplePart(*source, map, w, h, *part) ? 1 : 0;
 }
 
 int CEdgeTriangle::MarkerFormulaProcess(CQelImageData* measured)

@@ -43,6 +43,7 @@ void ModelCache::Validate(const CQelImageData& model)
 void ModelCache::Forget() noexcept
 {
     m_Valid = false;
+    m_Turned.Forget();
     for (const std::unique_ptr<Level>& kept : m_Levels) {
         kept->ready = false;
         kept->match.Forget();

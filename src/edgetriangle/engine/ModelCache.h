@@ -5,6 +5,7 @@
 
 #include "edgetriangle/imagelib/MatchingNcc.h"
 #include "edgetriangle/imagelib/QelImageData.h"
+#include "edgetriangle/engine/TurnedModels.h"
 
 namespace edgetriangle::engine {
 
@@ -49,6 +50,8 @@ public:
     // that size when there is one, so each of a recipe's markers finds its
     // storage from the last part. At most kWindowsKept are kept.
     CQelImageData& Window(int width, int height) noexcept;
+    // The turned model squares of the search over angle.
+    TurnedModels& Turned() noexcept { return m_Turned; }
 
 private:
     bool m_Valid = false;
@@ -60,6 +63,7 @@ private:
     static constexpr std::size_t kWindowsKept = 16;
     CQelImageData m_Windows[kWindowsKept];
     std::size_t m_NextWindow = 0;  // the one replaced when no size matches
+    TurnedModels m_Turned;
 };
 
 // Reduces an image to pyramid level 2 to 4 (by 2, 4, 8); 0 on failure.

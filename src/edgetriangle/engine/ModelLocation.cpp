@@ -1,11 +1,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "edgetriangle/engine/Engine.h"
 #include "edgetriangle/engine/ModelCache.h"
 #include "edgetriangle/engine/ModelRefinement.h"
 #include "edgetriangle/engine/Reason.h"
+#include "edgetriangle/engine/TurnedModelLocation.h"
 #include "edgetriangle/imagelib/CachedMatching.h"
 #include "edgetriangle/imagelib/ImageProcess.h"
 
@@ -117,6 +119,9 @@ int CEdgeTriangle::ModelProcess(CQelImageData* model, CQelImageData* source)
         } else if ((sourceBand = SourceBand(source, recipe.m_TypeBand, cache.SourceBand())) == nullptr) {
             result.m_Status = status::kSourceBandMissing;
             note.m_Reason = Reason("band %d cannot be taken from the source image", recipe.m_TypeBand);
+        } else if (recipe.m_AngleRange != 0.0 &&
+                   (recipe.m_TypeMethod == method::kSingleLevel || recipe.m_TypeMethod == method::kPyramid)) {
+            result.m_Status = edgetriangle::engine::LocateTurned(*sourceBand, recipe, cache, result, note);
         } else if (recipe.m_TypeMethod == method::kSingleLevel) {
             result.m_Status = MatchFull(sourceBand, &modelBand->image, &recipe, result, note, cache);
         } else if (recipe.m_TypeMethod == method::kPyramid) {

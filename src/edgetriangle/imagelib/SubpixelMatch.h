@@ -40,3 +40,21 @@ MatchRefinement RefineMatch(const CQelImageData& search, const CQelImageData& te
 const char* MatchRefinementReason(MatchRefinementOutcome outcome) noexcept;
 
 }  // namespace edgetriangle::imagelib
+
+namespace edgetriangle::imagelib {
+
+// The same refinement over a turned pose: the model's centre (w / 2, h / 2)
+// at (cx, cy) of the source, turned by `radians` (the part's pixel p at
+// c + Rot(radians)(p - m)). The resampled part is modelled as gain x model +
+// offset under a small shift and turn, so the angle is solved together with
+// the centre; every `step`-th model pixel in each direction is used.
+enum class PoseFit {
+    Settled,      // moved to the pose where the step vanishes
+    NotSettled,   // stopped after the iterations, pose moved that far
+    NoAngle,      // the model does not fix an angle (it looks alike turned)
+    Failed,       // wrong images, part outside the source, no texture, lost
+};
+PoseFit RefinePose(const CQelImageData& source, const CQelImageData& model, int step, int iterations,
+                   double& cx, double& cy, double& radians) noexcept;
+
+}  // namespace edgetriangle::imagelib

@@ -129,6 +129,11 @@ constexpr RecipeField kFields[] = {
            .meaning = "refine the found centre between pixels at the finest level searched",
            .otherwise = "the model keeps its whole-pixel centre, as with 0"},
           &CRecipeModel::m_TypeSubpixel),
+    Model({.prefix = "MODEL_ANGLE_RANGE_", .member = "m_AngleRange", .missing = 0, .kinds = kAllModels,
+           .optIn = true, .strict = true, .min = 0, .max = 180, .minOpen = false, .label = "Angle range",
+           .meaning = "degrees the part may be turned either way: 0 searches without turning, 180 the whole turn",
+           .otherwise = "the model will fail", .failure = status::kModelNotFound},
+          &CRecipeModel::m_AngleRange),
 
     Marker({.prefix = "MARKER_TYPE_BAND_", .member = "m_TypeBand", .missing = 3, .kinds = kAllMarkers,
             .choices = kBands, .label = "Band", .meaning = "colour band the region is cut from",

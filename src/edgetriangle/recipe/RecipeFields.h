@@ -60,6 +60,10 @@ struct RecipeField {
     // Written only when its value is not `missing`, so files that do not
     // use an extension stay as they were.
     bool optIn = false;
+    // A real whose value is not a plain number reads as NaN (outside every
+    // range) rather than as what strtod makes of it, so text cannot pass
+    // for "off".
+    bool strict = false;
     // The values that do what `meaning` says: the choices when there are
     // any, else the range (inclusive; above `min` only with minOpen).
     std::span<const FieldChoice> choices;

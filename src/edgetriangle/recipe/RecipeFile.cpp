@@ -1,5 +1,8 @@
 #include "edgetriangle/recipe/RecipeFile.h"
 
+#include <cmath>
+#include <limits>
+
 #include <exception>
 #include <string_view>
 
@@ -13,6 +16,17 @@ using framework::FormatFixed;
 using framework::FormatInt;
 using framework::ParseInt;
 using framework::ParseReal;
+
+// A value that is not a plain number, as NaN: the field's user refuses it.
+double ParseStrictReal(std::string_view text)
+{
+    std::size_t consumed = 0;
+    const double value = ParseReal(text, &consumed);
+    if (consumed == 0) return std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t i = consumed; i < text.size(); ++i)
+        if (text[i] != ' ' && text[i] != '\t') return std::numeric_limits<double>::quiet_NaN();
+    return value;
+}
 
 // A count key: plain conversion, negative as 0, kRefusedCount when too large.
 long long ReadCount(const CKeyValueFile& store, std::string_view key)
@@ -41,7 +55,9 @@ void ReadFields(const CKeyValueFile& store, KeyGroup group, std::string_view suf
         if (member.integer != nullptr) {
             record.*member.integer = value != nullptr ? ParseFieldInt(*value) : static_cast<int>(field.missing);
         } else {
-            record.*member.real = value != nullptr ? ParseReal(*value) : field.missing;
+            record.*member.real = value == nullptr ? field.missing
+                                  : field.strict   ? ParseStrictReal(*value)
+                                                   : ParseReal(*value);
         }
     }
 }
@@ -53,7 +69,8 @@ void WriteFields(KeyGroup group, const Record& record, std::string_view suffix, 
     for (const RecipeField& field : RecipeFields(group)) {
         const FieldMember<Record>& member = MemberOf<Record>(field);
         const double value = member.integer != nullptr ? record.*member.integer : record.*member.real;
-        if (field.optIn && value == field.missing) continue;
+        // -0 is written, so that it reads back as it was.
+        if (field.optIn && value == field.missing && !std::signbit(value)) continue;
         key.assign(field.prefix).append(suffix);
         if (member.integer != nullptr) {
             store.SetValue(key, FormatInt(record.*member.integer));

@@ -15,6 +15,9 @@ public:
     int m_LevelSecond = 1;      // finest level
     int m_LevelRange = 10;      // search margin in pixels at the next finer level
     int m_TypeSubpixel = 0;     // 1: sub-pixel centre at the finest level searched
+    // Degrees: 0 searches translation only; 0 < R <= 180 finds the part at
+    // any angle in [-R, R]; any other value (NaN included) fails the search.
+    double m_AngleRange = 0.0;
 
     void Reset() { *this = CRecipeModel(); }
 };

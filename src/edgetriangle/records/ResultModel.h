@@ -5,6 +5,8 @@
 
 #include "edgetriangle/Export.h"
 
+class CRecipeModel;
+
 // Outcome of one model, in full-resolution pixels of the source image.
 class EDGETRIANGLE_API CResultModel {
 public:
@@ -16,12 +18,25 @@ public:
     int m_Top = 0;
     int m_Right = 0;         // one past the last column
     int m_Bottom = 0;        // one past the last row
+    // Degrees, counter-clockwise as seen on the screen (y down); 0 unless
+    // the recipe searched over angle. With an angle range a model-image
+    // point p lands in the source at c + Rot(angle)(p - m), m the model
+    // image's centre (w / 2, h / 2), c the centre above, and m_Left ...
+    // m_Bottom are the integer box of the turned model rectangle.
+    double m_Angle = 0.0;
 
     void Reset() { *this = CResultModel(); }
     // m_Right - m_Left + 1 and m_Bottom - m_Top + 1: one more than the
     // template's size for a found model. Host-set extremes saturate.
     int GetWidth() const { return Span(m_Left, m_Right); }
     int GetHeight() const { return Span(m_Top, m_Bottom); }
+
+    // Where the point (x, y) of the measured part's frame (the model image,
+    // modelWidth x modelHeight) lies in the source, for a model found with
+    // `recipe`. Without an angle range the part is the source's copy at
+    // (m_Left, m_Top), so that is the shift; with one, the pose above.
+    void ModelToSource(const CRecipeModel& recipe, int modelWidth, int modelHeight, double x, double y,
+                       double& sourceX, double& sourceY) const;
 
 private:
     static int Span(int first, int last)

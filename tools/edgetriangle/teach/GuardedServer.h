@@ -11,7 +11,7 @@ namespace edgetriangle::tool::teach {
 
 // What one connection may take of the server.
 struct ConnectionLimits {
-    std::size_t open = 1024;                    // connections at once; more are closed unanswered
+    std::size_t open = 512;                     // connections at once; more are closed unanswered
     std::chrono::milliseconds head{10000};      // to send a request's line and headers
     std::chrono::milliseconds body{60000};      // to send its body (4 MB at most)
     std::chrono::milliseconds idle{5000};       // between two requests of one connection

@@ -156,6 +156,12 @@ Session::Snapshot Session::Current() const
     return {m_Recipe, m_Model, m_Revision};
 }
 
+void Session::SetCalibration(const std::string& path, const CCalibration& calibration)
+{
+    m_CalibrationPath = path;
+    m_Calibration = calibration;
+}
+
 long Session::Which(const std::string& which) const
 {
     if (which == "model") return -1;
@@ -276,6 +282,8 @@ Reply Session::Inspect(const std::string& which) const
     if (index == -2) return Refusal(404, "no image '" + which.substr(0, 40) + "'");
     Snapshot now = Current();
     Inspection inspection;
+    inspection.modelWidth = now.model->GetWidth();
+    inspection.modelHeight = now.model->GetHeight();
     if (index == -1) {
         inspection.source = ModelName();
         CEdgeTriangle engine;
@@ -299,8 +307,7 @@ Reply Session::Inspect(const std::string& which) const
             ReturnEngine(std::move(kept));
             // The model image is not a camera view of the plane: only the
             // sources get plane values.
-            if (m_Files.calibration)
-                MapOntoPlane(*m_Files.calibration, m_Files.calibrationPath, now.recipe, image, inspection);
+            if (m_Calibration) MapOntoPlane(*m_Calibration, m_CalibrationPath, now.recipe, image, inspection);
         }
     }
     Reply reply = JsonReply(ToJson(now.recipe, inspection));
@@ -336,7 +343,7 @@ Reply Session::Profile(const std::string& which, const std::string& markerText) 
         if (found.empty() || found.front().m_Status != status::kSuccess)
             return Refusal(422, "the model was not found on image " + which + ": no frame to measure the marker in");
         const CResultModel& m = found.front();
-        if (!image.GetSubImage(CRect(m.m_Left, m.m_Top, m.m_Right, m.m_Bottom), &measured))
+        if (CEdgeTriangle::GetFoundPart(&model, &image, now.recipe.m_RecipeModel.front(), m, &measured) != 1)
             return Refusal(422, "the found model's rectangle cannot be cut from image " + which);
     }
     int windowWidth = 0;

@@ -28,8 +28,6 @@ struct Files {
     std::string model;
     std::string recipe;  // may be empty: nothing to save to
     std::vector<std::string> sources;
-    std::string calibrationPath;             // with a calibration: results on the plane too
-    std::optional<CCalibration> calibration;
 };
 
 // The state the page edits: one recipe (last write wins) over the images
@@ -39,6 +37,9 @@ public:
     // False with a one-line reason when the model, a source or an existing
     // recipe cannot be read.
     bool Open(const Files& files, std::string& error);
+    // With a calibration (read from `path`) the sources' inspections carry
+    // their values on the measurement plane too. Before serving.
+    void SetCalibration(const std::string& path, const CCalibration& calibration);
 
     Reply Recipe() const;
     Reply ReplaceRecipe(const std::string& text);
@@ -73,6 +74,8 @@ private:
     void ReturnEngine(std::unique_ptr<CEdgeTriangle> engine) const;
 
     Files m_Files;
+    std::string m_CalibrationPath;
+    std::optional<CCalibration> m_Calibration;
     std::string m_TaughtModelPath;  // where a taught model is saved
     mutable std::mutex m_Lock;
     CRecipeTriangle m_Recipe;

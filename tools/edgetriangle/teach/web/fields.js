@@ -44,6 +44,7 @@ export const MODEL_FIELDS = [
   { key: 'MODEL_LEVEL_FIRST_', name: 'Coarsest level', meaning: 'Level L reduces by 2^(L-1)', value: 2, pyramid: true, ...int(1, 4) },
   { key: 'MODEL_LEVEL_SECOND_', name: 'Finest level', meaning: 'Not above the coarsest level', value: 1, pyramid: true, ...int(1, 4) },
   { key: 'MODEL_LEVEL_RANGE_', name: 'Range', meaning: 'Search margin (pixels) at the next finer level', value: 10, pyramid: true, ...int(0, 10000) },
+  { key: 'MODEL_ANGLE_RANGE_', name: 'Angle range', meaning: 'Degrees the part may be turned either way (0: not turned, 180: any angle)', value: 0, ...real(0, 180, 1) },
   { key: 'MODEL_TYPE_SUBPIXEL_', name: 'Sub-pixel centre', meaning: 'Refine the found centre between pixels', value: 0, ...choice([0, 'whole pixels'], [1, 'sub-pixel']) },
   { key: 'MODEL_TYPE_DATA_', name: 'Data type', meaning: 'Stored only', value: 0, stored: true, ...int(-1000000, 1000000) },
 ];

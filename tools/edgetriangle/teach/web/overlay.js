@@ -44,6 +44,10 @@ export function drawOverlay(ctx, view, state, band) {
   if (result && state.image !== 'model')
     for (const model of result.models) {
       if (!model.rect) continue;
+      if (typeof model.angle === 'number' && model.size) {
+        drawTurnedModel(ctx, view, model);
+        continue;
+      }
       const a = view.toScreen(model.rect.left, model.rect.top);
       const b = view.toScreen(model.rect.right, model.rect.bottom);
       ctx.strokeStyle = model.status === 1 ? MODEL : BAD;
@@ -56,6 +60,18 @@ export function drawOverlay(ctx, view, state, band) {
     ctx.fillStyle = BAD;
     ctx.font = '15px sans-serif';
     ctx.fillText('the model was not found: markers cannot be placed on this image', 12, 22);
+  } else if (o && turned(state)) {
+    // The part turned: its markers drawn in the model frame, the canvas
+    // placed by the pose (the part's point p at origin + Rot(angle) p).
+    const a = view.toScreen(o.x, o.y);
+    ctx.save();
+    ctx.translate(a.x, a.y);
+    ctx.rotate(-turned(state).angle * Math.PI / 180);
+    const frame = { scale: view.scale, toScreen: (x, y) => ({ x: x * view.scale, y: y * view.scale }) };
+    const inFrame = { ...state, image: 'model' };
+    const placedInFrame = [];
+    state.recipe.markers.forEach((marker, i) => drawMarker(ctx, frame, inFrame, i, marker, { x: 0, y: 0 }, placedInFrame));
+    ctx.restore();
   } else if (o) {
     state.recipe.markers.forEach((marker, i) => drawMarker(ctx, view, state, i, marker, o, placed));
   }
@@ -69,6 +85,28 @@ export function drawOverlay(ctx, view, state, band) {
     ctx.strokeRect(a.x, a.y, band.width * view.scale, band.height * view.scale);
     ctx.setLineDash([]);
   }
+}
+
+// The first model when it was found over angle.
+function turned(state) {
+  const m = state.image !== 'model' && state.result && state.result.models[0];
+  return m && m.status === 1 && typeof m.angle === 'number' ? m : null;
+}
+
+// The model rectangle turned by the found angle about the found centre.
+function drawTurnedModel(ctx, view, model) {
+  const c = view.toScreen(model.center.x, model.center.y);
+  ctx.save();
+  ctx.translate(c.x, c.y);
+  ctx.rotate(-model.angle * Math.PI / 180);
+  ctx.strokeStyle = model.status === 1 ? MODEL : BAD;
+  const w = model.size.width * view.scale, h = model.size.height * view.scale;
+  ctx.strokeRect(-w / 2, -h / 2, w, h);
+  ctx.beginPath(); ctx.moveTo(0, 0); ctx.lineTo(w / 4, 0); ctx.stroke();
+  ctx.fillStyle = ctx.strokeStyle;
+  ctx.fillText(`model ${model.index}: ${model.status_text} (score ${model.score.toFixed(4)}, ${model.angle.toFixed(2)}°)`,
+               -w / 2 + 3, -h / 2 - 5);
+  ctx.restore();
 }
 
 function drawMarker(ctx, view, state, i, marker, o, placed) {

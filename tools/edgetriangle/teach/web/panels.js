@@ -98,13 +98,16 @@ export function renderMarkers(root, state, act) {
             (key, text) => act.setField('markers', state.selected, key, text), state.refreshFields);
 }
 
+// A model searched over angle reports the angle it was found at.
+const turn = (model) => (typeof model.angle === 'number' ? `, ${model.angle.toFixed(2)}°` : '');
+
 export function renderModel(root, state, act) {
   const fields = root.querySelector('#model-fields');
   const model = state.recipe.models[0];
   const score = root.querySelector('#model-score');
   const found = state.result && state.image !== 'model' && state.result.models[0];
   score.textContent = !found ? (state.image === 'model' ? '(on the model image: no search)' : '')
-    : `${found.status_text}${found.score !== null ? `, score ${found.score.toFixed(4)}` : ''}`;
+    : `${found.status_text}${found.score !== null ? `, score ${found.score.toFixed(4)}` : ''}${turn(found)}`;
   score.classList.toggle('failed', !!found && found.status !== 1);
   if (!model) {
     fields.replaceChildren(el('p', { textContent: 'no model in the recipe' }));
@@ -199,7 +202,7 @@ export function renderAll(root, state, act) {
     return el('tr', { className: 'all-row', dataset: { image: String(n) }, onclick: () => act.showImage(n) },
       el('td', { textContent: `${n}: ${r.source.split('/').pop()}` }),
       r.error ? el('td', { className: 'failed', colSpan: columns.length + 1, textContent: r.error })
-        : el('td', { className: model && model.status === 1 ? '' : 'failed', textContent: model && model.score !== null ? model.score.toFixed(4) : (model ? model.status_text : '–') }),
+        : el('td', { className: model && model.status === 1 ? '' : 'failed', textContent: model && model.score !== null ? model.score.toFixed(4) + turn(model) : (model ? model.status_text : '–') }),
       ...(r.error ? [] : columns.map((c) => cell(c.get(r)))));
   });
   const summary = ['mean', 'sd', 'min', 'max'].map((name) => el('tr', { className: 'stat' },
