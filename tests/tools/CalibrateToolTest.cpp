@@ -188,6 +188,30 @@ TEST_F(CalibrateTool, InspectAddsPlaneValuesBesideThePixelValues)
     EXPECT_NE(table.out.find("on the plane 3.2"), std::string::npos) << table.out;
 }
 
+TEST_F(CalibrateTool, ATurnedPartIsPlacedByItsPoseBeforeTheMapping)
+{
+    const std::string args = "inspect --recipe " + Sample("part-turned.recipe") + " --model " + Sample("model.png") +
+                             " --source " + Sample("source-turned.png") + " --format json";
+    const Outcome pixels = Exec(args);
+    const Outcome plane = Exec(args + " --calibration " + Sample("tenth.json"));
+    ASSERT_EQ(plane.exitCode, pixels.exitCode) << plane.err;
+    const auto p = nlohmann::json::parse(pixels.out), m = nlohmann::json::parse(plane.out);
+    ASSERT_NE(p["models"][0]["angle"].get<double>(), 0.0);
+    int lines = 0;
+    for (std::size_t i = 0; i < m["markers"].size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& px = p["markers"][i];
+        if (px["type"] != "line" || px["status"] != 1) continue;
+        ++lines;
+        const auto& mm = m["markers"][i]["mm"];
+        EXPECT_NEAR(mm["first"][0].get<double>(), 0.1 * px["source_frame"]["first"]["x"].get<double>(), 1e-9);
+        EXPECT_NEAR(mm["first"][1].get<double>(), 0.1 * px["source_frame"]["first"]["y"].get<double>(), 1e-9);
+        EXPECT_NEAR(mm["second"][1].get<double>(), 0.1 * px["source_frame"]["second"]["y"].get<double>(), 1e-9);
+        EXPECT_NEAR(mm["length"].get<double>(), 0.1 * px["length"].get<double>(), 1e-9);
+    }
+    EXPECT_GT(lines, 0);
+}
+
 TEST_F(CalibrateTool, RefinedContoursAreFittedAgainOnThePlane)
 {
     // Sub-pixel circles and the ellipse: their edge points mapped and fitted
