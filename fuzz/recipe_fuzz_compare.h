@@ -3,8 +3,10 @@
 // Shared by the recipe fuzz targets: two recipes are the same when every
 // stored field matches, reals as their 8-decimal text.
 #include <string>
+#include <type_traits>
 
 #include "edgetriangle/framework/NumberText.h"
+#include "edgetriangle/recipe/RecipeFields.h"
 #include "edgetriangle/records/RecipeTriangle.h"
 
 namespace recipefuzz {
@@ -14,29 +16,37 @@ inline bool SameReal(double a, double b)
     return edgetriangle::framework::FormatFixed(a, 8) == edgetriangle::framework::FormatFixed(b, 8);
 }
 
+// Every field the recipe file stores, from the recipe-field catalogue.
+template <class Record>
+bool SameFields(const Record& a, const Record& b, edgetriangle::recipe::KeyGroup group)
+{
+    for (const edgetriangle::recipe::RecipeField& field : edgetriangle::recipe::RecipeFields(group)) {
+        const edgetriangle::recipe::FieldMember<Record>* member = nullptr;
+        if constexpr (std::is_same_v<Record, CRecipeModel>) member = &field.model;
+        else member = &field.marker;
+        if (member->integer && a.*member->integer != b.*member->integer) return false;
+        if (member->real && !SameReal(a.*member->real, b.*member->real)) return false;
+    }
+    return true;
+}
+
+// The one model field without a key keeps its default through a file.
 inline bool SameModel(const CRecipeModel& a, const CRecipeModel& b)
 {
-    return a.m_TypeBand == b.m_TypeBand && a.m_TypeData == b.m_TypeData && a.m_TypeMethod == b.m_TypeMethod &&
-           SameReal(a.m_ScoreThres, b.m_ScoreThres) && SameReal(a.m_ScoreStop, b.m_ScoreStop) &&
-           a.m_Reserved == 1 && b.m_Reserved == 1 && a.m_LevelFirst == b.m_LevelFirst &&
-           a.m_LevelSecond == b.m_LevelSecond && a.m_LevelRange == b.m_LevelRange &&
-           a.m_TypeSubpixel == b.m_TypeSubpixel && SameReal(a.m_AngleRange, b.m_AngleRange);
+    return SameFields(a, b, edgetriangle::recipe::KeyGroup::Model) && a.m_Reserved == 1 && b.m_Reserved == 1;
 }
 
 inline bool SameMarker(const CRecipeMarker& a, const CRecipeMarker& b)
 {
-    return a.m_TypeBand == b.m_TypeBand && a.m_TypeSubpixel == b.m_TypeSubpixel &&
-           a.m_TypePreprocess == b.m_TypePreprocess && a.m_MeasureType == b.m_MeasureType &&
-           a.m_EdgeLeft == b.m_EdgeLeft && a.m_EdgeRight == b.m_EdgeRight &&
-           a.m_EdgeKernelSize == b.m_EdgeKernelSize && SameReal(a.m_EdgeKernelSigma, b.m_EdgeKernelSigma) &&
-           SameReal(a.m_EdgeAngle, b.m_EdgeAngle) && SameReal(a.m_EdgeThreshold, b.m_EdgeThreshold) &&
-           SameReal(a.m_EdgePosiThres, b.m_EdgePosiThres) && SameReal(a.m_EdgeNegaThres, b.m_EdgeNegaThres) &&
-           a.m_EdgeDirection == b.m_EdgeDirection && a.m_EdgeSearchType == b.m_EdgeSearchType &&
-           a.m_Iteration == b.m_Iteration && SameReal(a.m_Length, b.m_Length) &&
-           SameReal(a.m_LengthVariation, b.m_LengthVariation) && a.m_CircleThreshold == b.m_CircleThreshold &&
-           a.m_CircleBlobMargin == b.m_CircleBlobMargin && a.m_RoiLeft == b.m_RoiLeft &&
-           a.m_RoiTop == b.m_RoiTop && a.m_RoiWidth == b.m_RoiWidth && a.m_RoiHeight == b.m_RoiHeight &&
-           a.m_TypeContour == b.m_TypeContour;
+    return SameFields(a, b, edgetriangle::recipe::KeyGroup::Marker);
+}
+
+inline bool SameFormula(const CRecipeFormula& a, const CRecipeFormula& b)
+{
+    for (const edgetriangle::recipe::RecipeField &field :
+         edgetriangle::recipe::RecipeFields(edgetriangle::recipe::KeyGroup::Formula))
+        if (a.*field.text != b.*field.text) return false;
+    return a.m_Items.empty() && b.m_Items.empty();
 }
 
 inline bool SameRecipe(const CRecipeTriangle& a, const CRecipeTriangle& b)
@@ -52,12 +62,7 @@ inline bool SameRecipe(const CRecipeTriangle& a, const CRecipeTriangle& b)
         if (!SameMarker(a.m_RecipeMarker[i], b.m_RecipeMarker[i])) return false;
     }
     for (std::size_t i = 0; i < a.m_RecipeFormula.size(); ++i) {
-        const CRecipeFormula& fa = a.m_RecipeFormula[i];
-        const CRecipeFormula& fb = b.m_RecipeFormula[i];
-        if (fa.m_ResultName != fb.m_ResultName || fa.m_Formulation != fb.m_Formulation || !fa.m_Items.empty() ||
-            !fb.m_Items.empty()) {
-            return false;
-        }
+        if (!SameFormula(a.m_RecipeFormula[i], b.m_RecipeFormula[i])) return false;
     }
     return true;
 }

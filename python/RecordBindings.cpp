@@ -2,11 +2,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include <edgetriangle/EdgeTriangle.h>
+#include <edgetriangle/recipe/RecipeFields.h>
 
 #include <pybind11/stl/filesystem.h>
 
@@ -108,6 +110,32 @@ private:
 };
 
 template <class T>
+const recipe::FieldMember<T>& MemberOf(const recipe::RecipeField& field)
+{
+    if constexpr (std::is_same_v<T, CRecipeModel>)
+        return field.model;
+    else
+        return field.marker;
+}
+
+// A recipe record's fields in the recipe file's order, from the recipe-field
+// catalogue; `extra` adds a field without a key after the member `after`.
+template <class T>
+void KeyedFields(Record<T>& r, recipe::KeyGroup group, std::string_view after = {},
+                 const std::function<void()>& extra = {})
+{
+    for (const recipe::RecipeField& field : recipe::RecipeFields(group)) {
+        const recipe::FieldMember<T>& member = MemberOf<T>(field);
+        // The catalogue's member names are literals, so they end in a NUL.
+        if (member.integer)
+            r.Field(field.member.data(), member.integer);
+        else
+            r.Field(field.member.data(), member.real);
+        if (!after.empty() && field.member == after) extra();
+    }
+}
+
+template <class T>
 py::class_<T>& WithReset(py::class_<T>& c)
 {
     return c.def("Reset", &T::Reset);
@@ -119,45 +147,14 @@ void BindRecords(py::module_& m)
 {
     {
         Record<CRecipeModel> r(m, "RecipeModel", "One template-matching model.");
-        r.Field("m_TypeBand", &CRecipeModel::m_TypeBand)
-            .Field("m_TypeData", &CRecipeModel::m_TypeData)
-            .Field("m_TypeMethod", &CRecipeModel::m_TypeMethod)
-            .Field("m_ScoreThres", &CRecipeModel::m_ScoreThres)
-            .Field("m_ScoreStop", &CRecipeModel::m_ScoreStop)
-            .Field("m_Reserved", &CRecipeModel::m_Reserved)
-            .Field("m_LevelFirst", &CRecipeModel::m_LevelFirst)
-            .Field("m_LevelSecond", &CRecipeModel::m_LevelSecond)
-            .Field("m_LevelRange", &CRecipeModel::m_LevelRange)
-            .Field("m_TypeSubpixel", &CRecipeModel::m_TypeSubpixel)
-            .Field("m_AngleRange", &CRecipeModel::m_AngleRange);
+        // m_Reserved has no key: it stays where the record declares it.
+        KeyedFields(r, recipe::KeyGroup::Model, "m_ScoreStop",
+                    [&r] { r.Field("m_Reserved", &CRecipeModel::m_Reserved); });
         WithReset(r.Finish("RecipeModel"));
     }
     {
         Record<CRecipeMarker> r(m, "RecipeMarker", "One measurement in a rectangular region of interest.");
-        r.Field("m_TypeBand", &CRecipeMarker::m_TypeBand)
-            .Field("m_TypeSubpixel", &CRecipeMarker::m_TypeSubpixel)
-            .Field("m_TypePreprocess", &CRecipeMarker::m_TypePreprocess)
-            .Field("m_MeasureType", &CRecipeMarker::m_MeasureType)
-            .Field("m_EdgeLeft", &CRecipeMarker::m_EdgeLeft)
-            .Field("m_EdgeRight", &CRecipeMarker::m_EdgeRight)
-            .Field("m_EdgeKernelSize", &CRecipeMarker::m_EdgeKernelSize)
-            .Field("m_EdgeKernelSigma", &CRecipeMarker::m_EdgeKernelSigma)
-            .Field("m_EdgeAngle", &CRecipeMarker::m_EdgeAngle)
-            .Field("m_EdgeThreshold", &CRecipeMarker::m_EdgeThreshold)
-            .Field("m_EdgePosiThres", &CRecipeMarker::m_EdgePosiThres)
-            .Field("m_EdgeNegaThres", &CRecipeMarker::m_EdgeNegaThres)
-            .Field("m_EdgeDirection", &CRecipeMarker::m_EdgeDirection)
-            .Field("m_EdgeSearchType", &CRecipeMarker::m_EdgeSearchType)
-            .Field("m_Iteration", &CRecipeMarker::m_Iteration)
-            .Field("m_Length", &CRecipeMarker::m_Length)
-            .Field("m_LengthVariation", &CRecipeMarker::m_LengthVariation)
-            .Field("m_CircleThreshold", &CRecipeMarker::m_CircleThreshold)
-            .Field("m_CircleBlobMargin", &CRecipeMarker::m_CircleBlobMargin)
-            .Field("m_RoiLeft", &CRecipeMarker::m_RoiLeft)
-            .Field("m_RoiTop", &CRecipeMarker::m_RoiTop)
-            .Field("m_RoiWidth", &CRecipeMarker::m_RoiWidth)
-            .Field("m_RoiHeight", &CRecipeMarker::m_RoiHeight)
-            .Field("m_TypeContour", &CRecipeMarker::m_TypeContour);
+        KeyedFields(r, recipe::KeyGroup::Marker);
         WithReset(r.Finish("RecipeMarker"));
     }
     {

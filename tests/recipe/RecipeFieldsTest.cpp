@@ -122,14 +122,17 @@ TEST(RecipeFields, TheWriterFollowsTheCatalogue)
         CRecipeTriangle recipe = OneOfEach();
         for (const RecipeField& field : RecipeFields()) {
             if (!field.optIn) continue;
-            if (field.group == KeyGroup::Model) Set(recipe.m_RecipeModel[0], field.model, optInSet ? Unusual(field) : field.missing);
-            if (field.group == KeyGroup::Marker) Set(recipe.m_RecipeMarker[0], field.marker, optInSet ? Unusual(field) : field.missing);
+            if (field.group == KeyGroup::Model)
+                Set(recipe.m_RecipeModel[0], field.model, optInSet ? Unusual(field) : field.missing);
+            if (field.group == KeyGroup::Marker)
+                Set(recipe.m_RecipeMarker[0], field.marker, optInSet ? Unusual(field) : field.missing);
         }
         CKeyValueFile store;
         ASSERT_TRUE(RecipeToStore(recipe, store));
         std::vector<std::string> expected;
         for (const RecipeField& field : RecipeFields())
-            if (!field.optIn || optInSet) expected.push_back(std::string(field.prefix) + (field.Numbered() ? "00" : ""));
+            if (!field.optIn || optInSet)
+                expected.push_back(std::string(field.prefix) + (field.Numbered() ? "00" : ""));
         EXPECT_EQ(store.Keys(), expected);
     }
 }

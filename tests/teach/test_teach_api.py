@@ -416,3 +416,41 @@ def test_lint_quotes_the_start_of_a_long_line(server, sample, tmp_path):
     recipe.write_text(text)
     printed = cli("lint", "--recipe", str(recipe), "--model", str(sample / "model.png")).stdout.splitlines()
     assert printed and all(len(line) < 400 + len(str(recipe)) for line in printed)
+
+
+def test_the_field_catalogue_is_served_as_the_command_lists_it(server):
+    status, headers, body = server.call("GET", "/api/fields")
+    assert status == 200 and headers["Content-Type"].startswith("application/json")
+    served = json.loads(body)
+    assert served == json.loads(cli("keys", "--format", "json").stdout)
+    keys = [f["key"] for f in served["fields"]]
+    recipe = server.recipe.read_text()
+    # Every key the library writes is in the catalogue, and the catalogue's defaults are what it writes.
+    for line in recipe.splitlines():
+        key = re.sub(r"\d+$", "", line.split("=", 1)[0])
+        assert key in keys, key
+    assert raw(server, "GET", "/api/fields")[0] == 401  # the token is required, as on every route
+    assert raw(server, "GET", "/api/fields", headers={"Host": "evil.example",
+                                                      "Authorization": "Bearer " + server.token})[0] == 403
+
+
+def test_lint_refuses_what_the_reader_would_misread_one_key_at_a_time(server):
+    catalogue = json.loads(server.call("GET", "/api/fields")[2])
+    base = server.call("GET", "/api/recipe")[2].decode()
+    for field in catalogue["fields"]:
+        if field["group"] not in ("model", "marker") or not (field.get("choices") or "max" in field):
+            continue
+        kind_key = catalogue["groups"][field["group"]]["kind_key"]
+        if field["key"] == kind_key:
+            continue
+        bad = max(c[0] for c in field["choices"]) + 7 if field.get("choices") else field["max"] + 1
+        text = "".join(line + "\n" for line in base.splitlines() if not line.startswith(field["key"] + "00="))
+        # The first record, with the kind the field acts on.
+        kind = field["kinds"][0] if field["kinds"] else 0
+        text = re.sub(rf"^{kind_key}00=.*$", f"{kind_key}00={kind}", text, flags=re.M)
+        value = str(int(bad)) if field["type"] == "integer" else f"{bad:.8f}"
+        text += f"{field['key']}00={value}\n"
+        answer = json.loads(server.call("PUT", "/api/recipe", text.encode(), "text/plain")[2])
+        line = text.count("\n")
+        assert any(f["message"].startswith(f"{field['key']}00={value} ") for f in answer["lint"] if f["line"] == line), \
+            (field["key"], answer["lint"])

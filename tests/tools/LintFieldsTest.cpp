@@ -113,7 +113,8 @@ class LintFields : public tool_test::SampleTool {
 protected:
     static void SetUpTestSuite() { RenderSample("lint_fields"); }
 
-    static std::map<int, std::vector<std::string>> Lint(const std::string& name, std::vector<Case>& cases, int& exitCode)
+    static std::map<int, std::vector<std::string>> Lint(const std::string &name, std::vector<Case> &cases,
+                                                        int &exitCode)
     {
         const std::string path = Sample(name);
         std::ofstream(path) << RecipeText(cases);

@@ -11,12 +11,6 @@
 #include <type_traits>
 
 #include <edgetriangle/EdgeTriangle.h>
-#include <edgetriangle/edge/MarkerWindow.h>
-#include <edgetriangle/framework/NumberText.h>
-#include <edgetriangle/framework/TextFile.h>
-#include <edgetriangle/recipe/RecipeFile.h>
-#include <edgetriangle/recipe/RecipeFields.h>
-#include <edgetriangle/records/Codes.h>
 
 #include "Commands.h"
 #include "FormulaSyntax.h"
@@ -86,30 +80,21 @@ std::optional<std::size_t> IndexOf(const std::string& suffix)
     return index;
 }
 
-const char* GroupName(KeyGroup group)
-{
-    switch (group) {
-    case KeyGroup::Model: return "model";
-    case KeyGroup::Marker: return "marker";
-    case KeyGroup::Formula: return "formula";
-    default: return "count";
-    }
-}
-
 // Records are numbered from 1 (as in references and reports), their keys
 // from 00.
 std::string Numbered(KeyGroup group, std::size_t first, std::size_t last)
 {
     if (first == last)
-        return std::string(GroupName(group)) + " " + std::to_string(first + 1) + " (keys _" +
+        return std::string(recipe::GroupName(group)) + " " + std::to_string(first + 1) + " (keys _" +
                recipe::IndexSuffix(first) + ")";
-    return std::string(GroupName(group)) + "s " + std::to_string(first + 1) + " to " + std::to_string(last + 1) +
-           " (keys _" + recipe::IndexSuffix(first) + " to _" + recipe::IndexSuffix(last) + ")";
+    return std::string(recipe::GroupName(group)) + "s " + std::to_string(first + 1) + " to " +
+           std::to_string(last + 1) + " (keys _" + recipe::IndexSuffix(first) + " to _" + recipe::IndexSuffix(last) +
+           ")";
 }
 
 std::string Number(double value)
 {
-    std::string text = framework::FormatFixed(value, 8);
+    std::string text = recipe::FormatRecipeReal(value);
     while (text.size() > 1 && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
     return text;
@@ -129,7 +114,7 @@ std::optional<std::string> NumberProblem(const RecipeField& key, const std::stri
                            std::all_of(text.begin() + (text[0] == '-' || text[0] == '+'), text.end(),
                                        [](char c) { return c >= '0' && c <= '9'; }) &&
                            text.find_first_of("0123456789") != std::string::npos;
-        const int read = key.Numbered() ? recipe::ParseFieldInt(value) : framework::ParseInt(value);
+        const int read = key.Numbered() ? recipe::ParseFieldInt(value) : recipe::ParseRecipeInteger(value);
         if (!plain) return "is not a whole number: it reads as " + std::to_string(read);
         if (read == INT_MAX || read == INT_MIN) {
             const std::string digits = text.substr(text[0] == '-' || text[0] == '+');
@@ -141,7 +126,7 @@ std::optional<std::string> NumberProblem(const RecipeField& key, const std::stri
     }
     if (key.type == KeyType::Real) {
         std::size_t consumed = 0;
-        const double read = framework::ParseReal(text, &consumed);
+        const double read = recipe::ParseRecipeReal(text, &consumed);
         if (text.empty() || consumed != text.size() || !std::isfinite(read))
             return std::string("is not a plain number") +
                    (text.find(',') != std::string::npos ? " (the decimal separator is '.')" : "") +
@@ -325,7 +310,7 @@ void CheckCounts(KeyIndex& index, std::vector<Finding>& findings)
     for (KeyGroup group : {KeyGroup::Model, KeyGroup::Marker, KeyGroup::Formula}) {
         const std::string countKey(recipe::CountKey(group));
         const std::string* countText = index.Value(countKey);
-        const int written = countText ? framework::ParseInt(*countText) : 0;
+        const int written = countText ? recipe::ParseRecipeInteger(*countText) : 0;
         const int line = index.countLine.count(countKey) ? index.countLine[countKey] : 0;
         if (written < 0) findings.push_back({line, countKey + " is negative: it reads as 0"});
         const long long count = std::max(0, written);
@@ -363,9 +348,11 @@ void CheckCounts(KeyIndex& index, std::vector<Finding>& findings)
             for (const RecipeField& key : fields) {
                 if (key.missing == key.recordDefault) continue;
                 if (found->second.count(std::string(key.prefix))) continue;
-                findings.push_back({line, std::string(key.prefix) + recipe::IndexSuffix(static_cast<std::size_t>(number)) +
+                findings.push_back({line, std::string(key.prefix) +
+                                              recipe::IndexSuffix(static_cast<std::size_t>(number)) +
                                               " is missing: it reads as " + Number(key.missing) + ", while a " +
-                                              GroupName(group) + " made in memory has " + Number(key.recordDefault)});
+                                              std::string(recipe::GroupName(group)) + " made in memory has " +
+                                              Number(key.recordDefault)});
             }
         }
     }
@@ -384,17 +371,17 @@ void CheckRegions(const CRecipeTriangle& read, const CQelImageData& model, const
         const std::string region = std::to_string(m.m_RoiLeft) + "," + std::to_string(m.m_RoiTop) + " " +
                                    std::to_string(m.m_RoiWidth) + "x" + std::to_string(m.m_RoiHeight);
         const std::string name = "marker " + std::to_string(i + 1) + ": ";
-        int windowWidth = 0;
+        CRect measured;
         CQelImageData band, window;
-        if (!edge::MarkerWindowWidth(m.m_RoiLeft, m.m_RoiTop, m.m_RoiWidth, m.m_RoiHeight, model.GetWidth(),
-                                     model.GetHeight(), windowWidth)) {
+        if (!edge::MarkerWindow(m, model.GetWidth(), model.GetHeight(), measured)) {
             findings.push_back({line, name + "region " + region + " is empty or not inside the model image " + size +
                                           fails});
         } else if (!model.GetBandImage(m.m_TypeBand, &band)) {
             findings.push_back({line, name + "band " + std::to_string(m.m_TypeBand) +
                                           " is not available in the model image" + fails});
-        } else if (!model.GetBandImage(m.m_TypeBand, m.m_RoiLeft, m.m_RoiTop, windowWidth, m.m_RoiHeight, &window)) {
-            findings.push_back({line, name + "region " + region + " (window " + std::to_string(windowWidth) +
+        } else if (!model.GetBandImage(m.m_TypeBand, measured.left, measured.top, measured.Width(), measured.Height(),
+                                       &window)) {
+            findings.push_back({line, name + "region " + region + " (window " + std::to_string(measured.Width()) +
                                           " columns wide) cannot be cut from the model image " + size + fails});
         }
     }
@@ -444,7 +431,7 @@ void CheckRecordValues(const std::vector<Record>& records, KeyGroup group, int R
     for (std::size_t i = 0; i < records.size(); ++i) {
         const Record& record = records[i];
         const int kind = record.*kindMember;
-        const auto kindName = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.value == kind; });
+        const auto kindName = std::find_if(kinds.begin(), kinds.end(), [&](const auto &k) { return k.value == kind; });
         for (const RecipeField& field : recipe::RecipeFields(group)) {
             const std::string key = std::string(field.prefix) + recipe::IndexSuffix(i);
             const int line = index.LineOf(key, -1);
@@ -458,7 +445,8 @@ void CheckRecordValues(const std::vector<Record>& records, KeyGroup group, int R
             if (kindName != kinds.end() && !field.StoredOnly() && !field.ActsOn(kind)) {
                 if (!field.IsDefault(value))
                     findings.push_back({line, written + ": " + WithArticle(field.label) + " has no effect on a " +
-                                                  std::string(kindName->meaning) + " " + GroupName(group)});
+                                                  std::string(kindName->meaning) + " " +
+                                                  std::string(recipe::GroupName(group))});
                 continue;
             }
             if (const std::string why = InvalidValue(field, value); !why.empty())
@@ -473,7 +461,8 @@ void CheckFormulas(const CRecipeTriangle& read, const KeyIndex& index, std::vect
     CRecipeTriangle recipe = read;  // CheckFormulationString takes a pointer to a mutable recipe
     for (std::size_t i = 0; i < recipe.m_RecipeFormula.size(); ++i) {
         const CRecipeFormula& f = recipe.m_RecipeFormula[i];
-        const int line = index.LineOf("FORMULA_FORMULATION_" + recipe::IndexSuffix(i), index.CountLine(KeyGroup::Formula));
+        const int line =
+            index.LineOf("FORMULA_FORMULATION_" + recipe::IndexSuffix(i), index.CountLine(KeyGroup::Formula));
         const std::string name = "formula " + std::to_string(i + 1) +
                                  (f.m_ResultName.empty() ? std::string() : " (" + Quote(f.m_ResultName) + ")") + " '" +
                                  Quote(f.m_Formulation) + "': ";
@@ -481,7 +470,8 @@ void CheckFormulas(const CRecipeTriangle& read, const KeyIndex& index, std::vect
         if (CEdgeTriangle::CheckFormulationString(f.m_Formulation, readable, &recipe)) {
             const std::string problem = ExpressionProblem(f.m_Formulation, recipe.m_RecipeMarker.size());
             if (!problem.empty())
-                findings.push_back({line, name + problem + ": it will fail with " + std::to_string(status::kFormulaFailed)});
+                findings.push_back(
+                    {line, name + problem + ": it will fail with " + std::to_string(status::kFormulaFailed)});
             continue;
         }
         findings.push_back({line, name + "a reference is malformed or names no marker (" +

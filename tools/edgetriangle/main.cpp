@@ -7,6 +7,7 @@
 
 #include "CalibrateCommand.h"
 #include "Commands.h"
+#include "FieldTable.h"
 #include "Lint.h"
 #include "ProfileCommand.h"
 #include "teach/TeachCommand.h"
@@ -86,6 +87,13 @@ int main(int argc, char** argv)
                            "$EDGETRIANGLE_RECIPE_DIR (default /var/lib/edgetriangle/RecipeTriangle/).\nExit code: 0 "
                            "every entry read, 1 entries dropped (listed with the reason), 2 unreadable list.");
 
+    KeysOptions keys;
+    CLI::App* keysCommand =
+        app.add_subcommand("keys", "List every recipe key: defaults, the kinds it acts on, valid values, meaning");
+    keysCommand->add_option("--format", keys.format, "Output: markdown (a table, the default) or json")
+        ->check(CLI::IsMember({"markdown", "json"}));
+    keysCommand->footer("Example:\n  edgetriangle keys\n  edgetriangle keys --format json\nExit code: 0.");
+
     TeachOptions teach;
     CLI::App* teachCommand =
         app.add_subcommand("teach", "Serve a local web page to teach a recipe on the model and source images");
@@ -134,6 +142,7 @@ int main(int argc, char** argv)
     if (*profileCommand) return RunProfile(profileRecipe, profileImage, profileMarker, profilePlot, std::cout);
     if (*checkCommand) return RunCheck(checkRecipe, checkFormulation);
     if (*recipesCommand) return RunRecipes(list);
+    if (*keysCommand) return RunKeys(keys, std::cout);
     if (*teachCommand) return RunTeach(teach);
     if (*calibrateCommand) return RunCalibrate(calibrate, std::cout);
     return 2;

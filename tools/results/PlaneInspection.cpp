@@ -5,38 +5,17 @@
 #include <cmath>
 #include <vector>
 
-#include <edgetriangle/edge/CircleMeasurement.h>
-#include <edgetriangle/edge/MarkerWindow.h>
-
 namespace edgetriangle::tool {
 namespace {
 
 // The edge points a refined circle or ellipse was fitted to, in the source
-// frame: the marker measured again on the found model's rectangle, as the
-// engine measured it. Empty (the fitted curve then stands in) for a pixel
-// chain, for a part found turned (the engine resamples it), or when the
-// measurement does not come out as the engine's did.
-ContourPoints RefinedContour(const CQelImageData& source, const PartPlacement& placement, const CRecipeMarker& marker,
-                             const CResultMarker& result)
+// frame; empty (the fitted curve then stands in) for a pixel chain.
+ContourPoints RefinedContour(const Inspection& inspection, std::size_t index, const CRecipeMarker& marker,
+                             const PartPlacement& placement)
 {
-    const CResultModel& found = placement.found;
-    if (placement.turned || marker.m_TypeContour != 1 || (marker.m_MeasureType != 1 && marker.m_MeasureType != 2)) return {};
-    CQelImageData part, band;
-    int width = 0;
-    if (!source.GetSubImage(CRect(found.m_Left, found.m_Top, found.m_Right, found.m_Bottom), &part) ||
-        !edge::MarkerWindowWidth(marker.m_RoiLeft, marker.m_RoiTop, marker.m_RoiWidth, marker.m_RoiHeight,
-                                 part.GetWidth(), part.GetHeight(), width) ||
-        !part.GetBandImage(marker.m_TypeBand, marker.m_RoiLeft, marker.m_RoiTop, width, marker.m_RoiHeight, &band))
-        return {};
-    CResultMarker again = result;
-    std::vector<edge::CContourPoint> points;
-    const int measured = marker.m_MeasureType == 1 ? edge::MeasureCircle(band, marker, again, &points)
-                                                   : edge::MeasureEllipse(band, marker, again, &points);
-    if (measured != 1 || again.m_CenterX != result.m_CenterX || again.m_CenterY != result.m_CenterY ||
-        again.m_Length != result.m_Length)
-        return {};
+    if (index >= inspection.contours.size() || marker.m_TypeContour != 1) return {};
     ContourPoints contour;
-    for (const edge::CContourPoint& p : points)
+    for (const edge::CContourPoint& p : inspection.contours[index])
         if (p.m_Used) {
             double sx = 0, sy = 0;
             placement.Place(p.m_X + marker.m_RoiLeft, p.m_Y + marker.m_RoiTop, sx, sy);
@@ -65,7 +44,7 @@ bool MapOntoPlane(const CCalibration& calibration, const std::string& path, cons
         std::vector<ContourPoints> contours;
         for (std::size_t i = 0; i < r.m_ResultMarker.size() && i < recipe.m_RecipeMarker.size(); ++i)
             contours.push_back(r.m_ResultMarker[i].m_Status == 1
-                                   ? RefinedContour(source, placement, recipe.m_RecipeMarker[i], r.m_ResultMarker[i])
+                                   ? RefinedContour(inspection, i, recipe.m_RecipeMarker[i], placement)
                                    : ContourPoints());
         inspection.plane = MapResults(calibration, recipe, r, place, contours);
         return true;

@@ -4,7 +4,6 @@
 #include <limits>
 #include <numbers>
 
-#include <edgetriangle/formula/FormulaProcessing.h>
 
 namespace edgetriangle::tool {
 namespace {
@@ -123,7 +122,7 @@ PlaneResults MapResults(const CCalibration& calibration, const CRecipeTriangle& 
         plane.markers.push_back(std::move(marker));
     }
     if (!recipe.m_RecipeFormula.empty() && !results.m_ResultFormula.empty()) {
-        formula::ProcessFormulas(recipe, onPlane);
+        CEdgeTriangle::EvaluateFormulas(recipe, onPlane);
         plane.formulas = onPlane.m_ResultFormula;
     }
     return plane;

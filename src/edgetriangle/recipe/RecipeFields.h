@@ -105,6 +105,9 @@ EDGETRIANGLE_API std::span<const RecipeField> RecipeFields(KeyGroup group) noexc
 // The key with this prefix (a whole key for a count), or null.
 EDGETRIANGLE_API const RecipeField* FindRecipeField(std::string_view prefix) noexcept;
 
+// "model", "marker", "formula" or "count".
+EDGETRIANGLE_API std::string_view GroupName(KeyGroup group) noexcept;
+
 // The count key of a group of numbered keys.
 EDGETRIANGLE_API std::string_view CountKey(KeyGroup group) noexcept;
 

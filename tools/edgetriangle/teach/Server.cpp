@@ -11,6 +11,7 @@
 #include <malloc.h>
 #include <nlohmann/json.hpp>
 
+#include "../FieldTable.h"
 #include "Assets.h"
 #include "GuardedServer.h"
 #include "Session.h"
@@ -188,6 +189,11 @@ void Serve(httplib::Server& server, Session& session, const std::string& token,
     server.Get(R"(/web/([a-z0-9_-]+\.(?:js|css|html|svg)))",
                [page](const httplib::Request& req, httplib::Response& res) { page("/" + req.matches[1].str(), res); });
 
+    // The recipe keys the page edits: what they mean and which values they take.
+    const std::string fields = FieldsJson().dump();
+    server.Get("/api/fields", Timed([fields](const httplib::Request&, httplib::Response& res) {
+                   Send(res, Reply{200, fields, "application/json"});
+               }));
     server.Get("/api/recipe", Timed([&session](const httplib::Request&, httplib::Response& res) {
                    Send(res, session.Recipe());
                }));

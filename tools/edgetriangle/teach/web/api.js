@@ -34,6 +34,7 @@ const json = (object) => ({ body: JSON.stringify(object), type: 'application/jso
 const image = (which) => encodeURIComponent(String(which));
 
 export const api = {
+  fields: () => call('GET', '/api/fields'),
   recipe: () => call('GET', '/api/recipe', { as: 'text' }),
   putRecipe: (text) => call('PUT', '/api/recipe', { body: text, type: 'text/plain; charset=utf-8' }),
   images: () => call('GET', '/api/images'),
