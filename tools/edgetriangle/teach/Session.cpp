@@ -11,6 +11,7 @@
 #include "../Commands.h"
 #include "../FormulaSyntax.h"
 #include "../Lint.h"
+#include "results/PlaneInspection.h"
 #include "results/ResultOutput.h"
 #include "results/StatusText.h"
 #include "ProfileJson.h"
@@ -160,6 +161,12 @@ Session::Snapshot Session::Current() const
     return {m_Recipe, m_Model, m_Revision};
 }
 
+void Session::SetCalibration(const std::string& path, const CCalibration& calibration)
+{
+    m_CalibrationPath = path;
+    m_Calibration = calibration;
+}
+
 long Session::Which(const std::string& which) const
 {
     if (which == "model") return -1;
@@ -305,6 +312,9 @@ Reply Session::Inspect(const std::string& which) const
             inspection.modelNotes = kept->GetResultModelNotes();
             inspection.markerNotes = kept->GetResultMarkerNotes();
             ReturnEngine(std::move(kept));
+            // The model image is not a camera view of the plane: only the
+            // sources get plane values.
+            if (m_Calibration) MapOntoPlane(*m_Calibration, m_CalibrationPath, now.recipe, image, inspection);
         }
     }
     Reply reply = JsonReply(ToJson(now.recipe, inspection));
