@@ -117,6 +117,18 @@ class ResultMarker(_Record):
     m_SecondX: float
     m_SecondY: float
 
+class ResultModelNote(_Record):
+    m_Reason: str
+    m_Subpixel: int
+    m_SubpixelReason: str
+
+class ResultMarkerNote(_Record):
+    m_Reason: str
+    m_Refined: int
+    m_Residual: float
+    m_PointsUsed: int
+    m_PointsRejected: int
+
 class FormulaItem(_Record):
     m_ValueType: int
     m_Operator: int
@@ -247,6 +259,8 @@ class EdgeTriangle:
     def SetRecipeTriangle(self, recipe: RecipeTriangle) -> int: ...
     def GetRecipeTriangle(self) -> RecipeTriangle: ...
     def GetResultTriangle(self) -> ResultTriangle: ...
+    def GetResultModelNotes(self) -> List[ResultModelNote]: ...
+    def GetResultMarkerNotes(self) -> List[ResultMarkerNote]: ...
     @property
     def results(self) -> ResultTriangle: ...
     def GetImageData(self) -> npt.NDArray[np.float64]: ...

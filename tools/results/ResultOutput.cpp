@@ -191,6 +191,24 @@ Json PlaneJson(int type, const PlaneMarker& p)
 
 }  // namespace
 
+namespace {
+
+template <class Note>
+const Note* NoteOf(const std::vector<Note>& notes, std::size_t number)
+{
+    return number >= 1 && number <= notes.size() ? &notes[number - 1] : nullptr;
+}
+
+std::string ReasonOf(const CResultModelNote* note) { return note ? note->m_Reason : std::string(); }
+std::string ReasonOf(const CResultMarkerNote* note) { return note ? note->m_Reason : std::string(); }
+
+nlohmann::ordered_json TextOrNull(const std::string& text)
+{
+    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+}
+
+}  // namespace
+
 void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspection& inspection)
 {
     out << "source " << Printable(inspection.source) << "\n";
@@ -206,19 +224,24 @@ void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspecti
     out << "\nmodels (source frame)\n";
     out << "  #  status                         score    centre              rectangle (left top right bottom)\n";
     for (const ModelEntry& e : Entries(recipe.m_RecipeModel, r.m_ResultModel)) {
+        const CResultModelNote* note = NoteOf(inspection.modelNotes, e.number);
         if (!HasPosition(e)) {
             std::snprintf(line, sizeof line, "  %-2zu %s\n", e.number, Status(Stage::Model, e.Status()).c_str());
             out << line;
+            if (!ReasonOf(note).empty()) Emit(out, "     " + Printable(note->m_Reason));
             continue;
         }
         const CResultModel& m = *e.result;
         const bool subpixel = e.recipe && e.recipe->m_TypeSubpixel == 1;
+        const bool declined = subpixel && note && note->m_Subpixel == 0;
         const std::string angle =
             e.recipe && e.recipe->m_AngleRange != 0.0 ? "  angle " + Fixed(m.m_Angle, 4) + " deg" : "";
         std::snprintf(line, sizeof line, "  %-2zu %-30s %7.4f  %-18s  %d %d %d %d%s%s\n", e.number,
                       Status(Stage::Model, m.m_Status).c_str(), m.m_Score, Point(m.m_CenterX, m.m_CenterY).c_str(),
-                      m.m_Left, m.m_Top, m.m_Right, m.m_Bottom, angle.c_str(), subpixel ? "  (sub-pixel centre)" : "");
+                      m.m_Left, m.m_Top, m.m_Right, m.m_Bottom, angle.c_str(),
+                      declined ? "  (whole-pixel centre)" : subpixel ? "  (sub-pixel centre)" : "");
         out << line;
+        if (declined) Emit(out, "     sub-pixel centre not made: " + Printable(note->m_SubpixelReason));
     }
 
     double ox = 0, oy = 0;
@@ -238,8 +261,9 @@ void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspecti
         const int type = MeasureType(e);
         const std::string head = "  " + Pad(std::to_string(e.number), 3) + Pad(MeasureTypeName(type), 9) +
                                  Pad(Status(Stage::Marker, e.Status()), 34);
+        const CResultMarkerNote* note = NoteOf(inspection.markerNotes, e.number);
         if (!e.Done()) {
-            Emit(out, head);
+            Emit(out, head + Printable(ReasonOf(note)));
             continue;
         }
         const CResultMarker& m = *e.result;
@@ -267,6 +291,12 @@ void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspecti
         if (located || !second.empty())
             Emit(out, std::string(head.size(), ' ') + Pad(second, 30) +
                           (located ? "source  " + points(ox, oy, true) : std::string()));
+        if (note && note->m_Refined == 1) {
+            char fit[128];
+            std::snprintf(fit, sizeof fit, "fit: residual %.3f px, %d points used, %d rejected", note->m_Residual,
+                          note->m_PointsUsed, note->m_PointsRejected);
+            Emit(out, std::string(head.size(), ' ') + fit);
+        }
         if (const PlaneMarker* p = PlaneOf(inspection, e.number)) Emit(out, std::string(head.size(), ' ') + PlaneText(type, *p));
     }
 
@@ -321,7 +351,14 @@ nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& i
             model["center"] = JsonPoint(m.m_CenterX, m.m_CenterY);
             model["rect"] = {{"left", m.m_Left}, {"top", m.m_Top}, {"right", m.m_Right}, {"bottom", m.m_Bottom}};
         }
-        if (e.recipe && e.recipe->m_TypeSubpixel != 0) model["subpixel"] = e.recipe->m_TypeSubpixel;
+        const CResultModelNote* note = NoteOf(inspection.modelNotes, e.number);
+        model["reason"] = TextOrNull(ReasonOf(note));
+        if (e.recipe && e.recipe->m_TypeSubpixel != 0) {
+            model["subpixel"] = e.recipe->m_TypeSubpixel;
+            // Whether the centre was refined, and why not when it was not.
+            model["subpixel_made"] = note && note->m_Subpixel == 1;
+            model["subpixel_reason"] = TextOrNull(note && note->m_Subpixel == 0 ? note->m_SubpixelReason : "");
+        }
         if (e.recipe && e.recipe->m_AngleRange != 0.0) {
             model["angle_range"] = e.recipe->m_AngleRange;
             model["angle"] = HasPosition(e) ? Json(e.result->m_Angle) : Json(nullptr);
@@ -362,7 +399,15 @@ nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& i
             marker["axes"] = done ? Json{{"major", m.m_FirstX}, {"minor", m.m_SecondX}} : Json(nullptr);
             marker["angle"] = done ? Json(m.m_Length) : Json(nullptr);
         }
-        if (type != measure::kLine && e.recipe && e.recipe->m_TypeContour != 0) marker["contour"] = e.recipe->m_TypeContour;
+        const CResultMarkerNote* note = NoteOf(inspection.markerNotes, e.number);
+        marker["reason"] = TextOrNull(ReasonOf(note));
+        if (type != measure::kLine && e.recipe && e.recipe->m_TypeContour != 0) {
+            marker["contour"] = e.recipe->m_TypeContour;
+            const bool fitted = done && note && note->m_Refined == 1;
+            marker["residual"] = fitted ? Json(note->m_Residual) : Json(nullptr);
+            marker["points_used"] = fitted ? Json(note->m_PointsUsed) : Json(nullptr);
+            marker["points_rejected"] = fitted ? Json(note->m_PointsRejected) : Json(nullptr);
+        }
         marker["model_frame"] = done ? frame(0, 0, false) : Json(nullptr);
         marker["source_frame"] = done && located ? frame(ox, oy, true) : Json(nullptr);
         if (inspection.plane) {

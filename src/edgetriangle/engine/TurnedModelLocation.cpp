@@ -4,12 +4,14 @@
 #include <climits>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "edgetriangle/engine/ModelCache.h"
 #include "edgetriangle/imagelib/MatchingNcc.h"
 #include "edgetriangle/imagelib/PartPose.h"
 #include "edgetriangle/imagelib/SubpixelMatch.h"
+#include "edgetriangle/records/Codes.h"
 #include "edgetriangle/records/RecipeModel.h"
 #include "edgetriangle/records/ResultModel.h"
 #include "edgetriangle/records/ResultNote.h"
@@ -107,14 +109,14 @@ int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& 
     const double range = recipe.m_AngleRange;
     if (!(range > 0.0 && range <= 180.0)) {
         reason = "the angle range is not a number of degrees above 0 and up to 180";
-        return -9;
+        return status::kModelNotFound;
     }
-    const bool pyramid = recipe.m_TypeMethod == 1;
+    const bool pyramid = recipe.m_TypeMethod == method::kPyramid;
     const int finest = pyramid ? recipe.m_LevelSecond : 1;
     const int first = pyramid ? recipe.m_LevelFirst : 4;
     if (finest < 1 || first > 4 || first < finest) {
         reason = "the pyramid levels are not within 1 to 4, coarsest first";
-        return -9;
+        return status::kModelNotFound;
     }
     // The coarsest level that keeps enough of the model to tell angles by.
     int coarse = first;
@@ -128,12 +130,12 @@ int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& 
     CQelImageData* coarseSource = SourceLevel(coarse, source, cache);
     if (coarseModel == nullptr || coarseSource == nullptr) {
         reason = "the model or the source cannot be reduced to the pyramid level";
-        return -9;
+        return status::kModelNotFound;
     }
     TurnedSet* turned = cache.Turned().Get(coarseModel->image, recipe.m_TypeBand, coarse, range);
     if (turned == nullptr) {
         reason = "the model is too small to be searched over angle";
-        return -9;
+        return status::kModelNotFound;
     }
 
     // Coarse: every turned square over the whole level.
@@ -148,7 +150,7 @@ int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& 
     }
     if (found.empty()) {
         reason = "the model does not fit inside the source at any angle";
-        return -9;
+        return status::kModelNotFound;
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
@@ -171,7 +173,7 @@ int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& 
         CQelImageData* levelSource = SourceLevel(level, source, cache);
         if (model == nullptr || levelSource == nullptr) {
             reason = "the model or the source cannot be reduced to the pyramid level";
-            return -9;
+            return status::kModelNotFound;
         }
         const bool last = level == finest;
         const int step = StepFor(model->image, kPassSamples);
@@ -188,7 +190,7 @@ int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& 
         if (kept.empty()) {
             reason = outside ? "at every pose followed the part reaches outside the source, or the fit was lost"
                              : "no place matched";
-            return -9;
+            return status::kModelNotFound;
         }
         const Candidate& best = kept.front();
         if (last) {
@@ -238,12 +240,12 @@ int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& 
             }
             if (chosen.noAngle) {
                 reason = "the model looks alike at several angles: its angle is ambiguous";
-                return -9;
+                return status::kModelNotFound;
             }
             result.m_Angle = chosen.radians * (180.0 / kPi);
             if (chosen.score < recipe.m_ScoreThres) {
                 reason = "the best pose scores below the threshold";
-                return -9;
+                return status::kModelNotFound;
             }
             // The integer box of the turned model rectangle.
             const imagelib::PartMap map =
@@ -261,7 +263,7 @@ int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& 
             result.m_Top = RoundToInt(top);
             result.m_Right = RoundToInt(right);
             result.m_Bottom = RoundToInt(bottom);
-            return 1;
+            return status::kSuccess;
         }
         std::vector<Candidate> next;
         for (const Candidate& c : kept)
@@ -269,13 +271,13 @@ int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& 
         if (next.empty()) {
             reason = "no pose scores the threshold at pyramid level " + std::to_string(level);
             result.m_Score = best.score;
-            return -9;
+            return status::kModelNotFound;
         }
         const int below = pyramid && best.score > recipe.m_ScoreStop ? finest : level - 1;
         const ModelCache::Level* finer = cache.Template(recipe.m_TypeBand, below);
         if (finer == nullptr) {
             reason = "the model cannot be reduced to the pyramid level";
-            return -9;
+            return status::kModelNotFound;
         }
         for (Candidate& c : next)
             ScaleCentre(double(1 << (level - below)), model->image.GetWidth(), model->image.GetHeight(),

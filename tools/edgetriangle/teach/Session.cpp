@@ -278,6 +278,7 @@ Reply Session::Inspect(const std::string& which) const
         inspection.code =
             engine.ProcessMarkerFormula(&image, now.recipe.m_RecipeMarker, now.recipe.m_RecipeFormula);
         inspection.results = *engine.GetResultTriangle();
+        inspection.markerNotes = engine.GetResultMarkerNotes();
     } else {
         inspection.source = m_Files.sources[static_cast<std::size_t>(index)];
         std::string error;
@@ -291,6 +292,8 @@ Reply Session::Inspect(const std::string& which) const
             kept->ResetResultTriangle();
             inspection.code = kept->ProcessTriangle(&image, now.recipe);
             inspection.results = *kept->GetResultTriangle();
+            inspection.modelNotes = kept->GetResultModelNotes();
+            inspection.markerNotes = kept->GetResultMarkerNotes();
             ReturnEngine(std::move(kept));
             // The model image is not a camera view of the plane: only the
             // sources get plane values.
