@@ -48,6 +48,22 @@ Json LintJson(const std::vector<LintFinding>& findings)
     return list;
 }
 
+// The window each marker really measures on the model image (the marker
+// frame), null where none can be cut.
+Json MarkerWindows(const CRecipeTriangle& recipe, const CQelImageData& model)
+{
+    Json windows = Json::array();
+    for (const CRecipeMarker& marker : recipe.m_RecipeMarker) {
+        CRect window;
+        if (edge::MarkerWindow(marker, model.GetWidth(), model.GetHeight(), window))
+            windows.push_back({{"left", window.left}, {"top", window.top}, {"width", window.Width()},
+                               {"height", window.Height()}});
+        else
+            windows.push_back(nullptr);
+    }
+    return windows;
+}
+
 Json FormulaChecks(CRecipeTriangle& recipe)
 {
     Json list = Json::array();
@@ -204,6 +220,7 @@ Reply Session::ReplaceRecipe(const std::string& text)
     Json answer;
     answer["formulas"] = FormulaChecks(read);
     answer["lint"] = LintJson(findings);
+    answer["windows"] = MarkerWindows(read, *model);
     std::uint64_t revision = 0;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
