@@ -9,6 +9,7 @@
 #include "edgetriangle/imagelib/PartPose.h"
 #include "edgetriangle/imagelib/PartSampling.h"
 #include "edgetriangle/imagelib/QelImageData.h"
+#include "edgetriangle/imagelib/SmoothRows.h"
 #include "edgetriangle/imagelib/SubpixelMatch.h"
 
 namespace edgetriangle::imagelib {
@@ -57,13 +58,7 @@ void Smooth(const CQelImageData& image, double sigma, std::int64_t left, std::in
     std::vector<float> across(static_cast<std::size_t>(w) * (h + 2 * r));
     for (int j = 0; j < h + 2 * r; ++j) {
         const std::int64_t y = std::clamp<std::int64_t>(top + j - r, 0, ih - 1);
-        const unsigned char* row = p + y * stride;
-        for (int i = 0; i < w; ++i) {
-            float v = 0.0f;
-            for (int k = -r; k <= r; ++k)
-                v += taps[static_cast<std::size_t>(k + r)] * row[std::clamp<std::int64_t>(left + i + k, 0, iw - 1)];
-            across[static_cast<std::size_t>(j) * w + i] = v;
-        }
+        detail::SmoothAcross(p + y * stride, iw, left, w, taps.data(), r, across.data() + static_cast<std::size_t>(j) * w);
     }
     plane.left = left;
     plane.top = top;
@@ -71,12 +66,8 @@ void Smooth(const CQelImageData& image, double sigma, std::int64_t left, std::in
     plane.height = h;
     plane.values.assign(static_cast<std::size_t>(w) * h, 0.0f);
     for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) {
-            float v = 0.0f;
-            for (int k = -r; k <= r; ++k)
-                v += taps[static_cast<std::size_t>(k + r)] * across[static_cast<std::size_t>(j + r + k) * w + i];
-            plane.values[static_cast<std::size_t>(j) * w + i] = v;
-        }
+        detail::SmoothDown(across.data() + static_cast<std::size_t>(j) * w, w, w, taps.data(), r,
+                   plane.values.data() + static_cast<std::size_t>(j) * w);
 }
 
 bool Grey(const CQelImageData& image) noexcept
