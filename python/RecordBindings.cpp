@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <edgetriangle/EdgeTriangle.h>
-#include <edgetriangle/recipe/RecipeFields.h>
 
 #include <pybind11/stl/filesystem.h>
 

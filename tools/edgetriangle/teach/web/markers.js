@@ -21,9 +21,6 @@ export function region(marker) {
   };
 }
 
-// The band window the library cuts: the next multiple of 4 strictly above the width.
-export const windowWidth = (width) => width - (width % 4) + 4;
-
 // Screen rectangle of a marker's region, or null when it has no place.
 export function screenRect(view, state, index) {
   const o = origin(state);
