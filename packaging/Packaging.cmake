@@ -3,9 +3,9 @@
 #   libedgetriangle-dev    public headers, the unversioned link, CMake and pkg-config files
 #   edgetriangle           the command
 #   python3-edgetriangle   the Python package for Debian's python3
-# The command and the Python module link the library's internal functions
-# statically (the shared library hides them), so they need no
-# libedgetriangle0; dpkg-shlibdeps names what they do need.
+# The command and the Python module are hosts of the shared library like any
+# other: they depend on libedgetriangle0 of their own version, and
+# dpkg-shlibdeps names what else they need.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME edgetriangle)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -22,6 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Where dpkg-shlibdeps finds the library the command and the module link.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
 set(edgetriangle_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
@@ -44,6 +46,10 @@ set(CPACK_COMPONENT_DEV_DESCRIPTION "sub-pixel measurement for optical inspectio
  the CMake package (find_package(EdgeTriangle)) and the pkg-config file.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME edgetriangle)
+# The command reads and writes PNG files through the library; the libraries
+# that do the work stay named, as when the command linked them itself.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS
+  "libedgetriangle${PROJECT_VERSION_MAJOR} (= ${edgetriangle_deb_version}), libpng16-16, zlib1g, libdeflate0")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "sub-pixel measurement for optical inspection: command
  The edgetriangle command: inspect images with a recipe (table, JSON or
  CSV), lint recipes, plot marker profiles, check formulas, list recipe lists.")
@@ -53,7 +59,7 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 # The compiled module is built for one minor version of python3.
 math(EXPR edgetriangle_python_next "${Python_VERSION_MINOR} + 1")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-  "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}), python3 (<< ${Python_VERSION_MAJOR}.${edgetriangle_python_next}), python3-numpy, python3-distributed, python3-pandas, python3-matplotlib")
+  "libedgetriangle${PROJECT_VERSION_MAJOR} (= ${edgetriangle_deb_version}), python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}), python3 (<< ${Python_VERSION_MAJOR}.${edgetriangle_python_next}), python3-numpy, python3-distributed, python3-pandas, python3-matplotlib")
 # The capability report's normality test.
 string(APPEND CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS ", python3-scipy")
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION "sub-pixel measurement for optical inspection: Python 3 package

@@ -3,8 +3,6 @@
 #include <vector>
 
 #include <edgetriangle/EdgeTriangle.h>
-#include <edgetriangle/recipe/KeyValueFile.h>
-#include <edgetriangle/recipe/RecipeFile.h>
 
 #include "results/Batch.h"
 #include "Bindings.h"
@@ -19,9 +17,7 @@ class CsvInspector {
 public:
     CsvInspector(const py::bytes& recipeText, const CQelImageData& model) : m_Model(model)
     {
-        recipe::CKeyValueFile store;
-        store.ReadText(std::string(recipeText));
-        if (!recipe::RecipeFromStore(store, m_Recipe))
+        if (!recipe::RecipeFromText(std::string(recipeText), m_Recipe))
             throw py::value_error("CsvInspector: the recipe text does not read (a count above 100000)");
         if (!m_Model.GetImageExist()) throw py::value_error("CsvInspector: the model image is empty");
         m_Engine.SetImageModel(&m_Model);

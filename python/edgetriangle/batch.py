@@ -320,7 +320,8 @@ class LocalStart:
     LocalCluster of as many workers takes over when the run is long enough
     to repay its start (about a second), or when a forked process is lost.
     Both fork rather than start a new interpreter, so a script that calls
-    the batch needs no ``if __name__ == "__main__":`` guard."""
+    the batch needs no ``if __name__ == "__main__":`` guard. One serves one
+    run: its processes know the jobs that were there when they forked."""
 
     # A cluster is started when the rest of the run would take longer than this.
     CLUSTER_AFTER_SECONDS = 3.0
@@ -335,6 +336,7 @@ class LocalStart:
         self._start_timeout = start_timeout
         self._deadline: Optional[float] = None
         self._thread: Optional[threading.Thread] = None
+        self.job_keys: set = set()  # of the jobs its forked processes find in their copy
         self.pool: Optional[concurrent.futures.ProcessPoolExecutor] = concurrent.futures.ProcessPoolExecutor(
             workers, mp_context=multiprocessing.get_context("fork"), initializer=_quiet_child)
 
@@ -346,6 +348,9 @@ class LocalStart:
         self._thread.start()
 
     def _start(self) -> None:
+        # Ctrl+C is the caller's (see _quiet_child): the threads this one
+        # starts, and the processes they fork, inherit the blocked signal.
+        signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
         try:
             self.client, self.cluster = _local_client(self.workers)
             self.client.wait_for_workers(self.workers, timeout=max(1.0, self._deadline - time.monotonic()))
@@ -378,6 +383,8 @@ class LocalStart:
         if self.pool is not None:
             self.pool.shutdown(wait=True, cancel_futures=True)
             self.pool = None
+        for key in self.job_keys:
+            _forked_jobs.pop(key, None)
         if self._thread is not None:
             self._thread.join(timeout=self._start_timeout)
         if self.client is not None:
@@ -410,6 +417,7 @@ def run_batch(client, job: Job, sources: Sequence[str], write: Callable[[str], N
     if start:
         # Before the first task: the pool forks its processes as tasks come.
         _forked_jobs[job.key] = job
+        start.job_keys.add(job.key)
     tracker = ChunkTracker(_chunks(sources, chunk) if chunk else _guided_chunks(sources, workers))
     finished: "queue.SimpleQueue" = queue.SimpleQueue()
     owner: Dict[object, Tuple[Task, object]] = {}  # future -> (task, the client or the pool that runs it)

@@ -644,7 +644,7 @@ table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:3px 8px;text-
 td:first-child,th:first-child,td.words,th.words{text-align:left}
 table.about td,table.about th{text-align:left;border:none;padding:1px 12px 1px 0}
 .low{background:#fdd}.good{background:#dfd}.doubt{background:#ffe9b3}
-table.figures{width:100%}td.words{font-size:13px}td.name{white-space:nowrap}
+table.figures{width:100%;font-size:13px}table.figures td,table.figures th{padding:3px 6px}td.words{font-size:13px;min-width:16em}.wide{overflow-x:auto}
 nav ol{columns:3 18em;padding-left:1.4em}section{margin-top:28px;border-top:1px solid #ddd}
 .plots{display:grid;grid-template-columns:repeat(auto-fit,minmax(480px,1fr));gap:12px}
 .plots svg{width:100%;height:auto}
@@ -696,7 +696,7 @@ def render_html(title: str, summaries: Sequence[Summary], figures: Sequence[Tupl
                  + f" at least {CAPABLE}, no value is outside the limits and the individuals chart shows the run "
                  "stable" + (", with a resolution of at most 5 % of the tolerance" if gauge else "")
                  + "; amber: the index alone would pass.</p>")
-    parts.append("<table class=\"figures\"><tr>" + "".join(f"<th{' class=words' if c == 'verdict' else ''}>{e(heads.get(c, c))}</th>"
+    parts.append("<div class=\"wide\"><table class=\"figures\"><tr>" + "".join(f"<th{' class=words' if c == 'verdict' else ''}>{e(heads.get(c, c))}</th>"
                                         for c in shown) + "</tr>")
     for i, s in enumerate(summaries):
         cells = []
@@ -714,7 +714,7 @@ def render_html(title: str, summaries: Sequence[Summary], figures: Sequence[Tupl
             else:
                 cells.append(f"<td>{e(_cell(value))}</td>")
         parts.append("<tr>" + "".join(cells) + "</tr>")
-    parts.append("</table>")
+    parts.append("</table></div>")
     for i, (s, (hist, run)) in enumerate(zip(summaries, figures)):
         parts.append(f"<section id=\"m{i}\"><h2>{e(s.label)}</h2>")
         if s.failures:

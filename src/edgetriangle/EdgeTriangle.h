@@ -23,3 +23,19 @@
 #include "edgetriangle/recipe/RecipeManager.h"
 #include "edgetriangle/recipe/RecipeFields.h"
 #include "edgetriangle/engine/Engine.h"
+
+// What the library's own tools use beyond the host's classes: text and
+// image files, the recipe-field catalogue, recipe texts, lists and folders,
+// formula checks, marker windows, line profiles.
+#include "edgetriangle/framework/AtomicFile.h"
+#include "edgetriangle/framework/TextFile.h"
+#include "edgetriangle/imagelib/ImageFile.h"
+#include "edgetriangle/recipe/RecipeFields.h"
+#include "edgetriangle/recipe/RecipeFolder.h"
+#include "edgetriangle/recipe/RecipeListEntries.h"
+#include "edgetriangle/recipe/RecipeText.h"
+#include "edgetriangle/formula/ExpressionCheck.h"
+#include "edgetriangle/formula/MarkerReference.h"
+#include "edgetriangle/edge/ContourResult.h"
+#include "edgetriangle/edge/MarkerWindow.h"
+#include "edgetriangle/engine/LineProfile.h"

@@ -97,6 +97,18 @@ def test_contents_split_and_versioned():
     assert shlibs.strip() == f"libedgetriangle 0 libedgetriangle0 (= {VERSION})"
 
 
+@pytest.mark.parametrize("name, binary", [
+    ("edgetriangle", "usr/bin/edgetriangle"),
+    ("python3-edgetriangle", "usr/lib/python3/dist-packages/edgetriangle/_edgetriangle.*.so"),
+], ids=lambda v: v if "/" not in v else "")
+def test_tools_are_hosts_of_the_shared_library(root, name, binary):
+    listed = [d.strip() for d in field(name, "Depends").split(",")]
+    assert f"libedgetriangle0 (= {VERSION})" in listed, listed
+    [path] = root.glob(binary)
+    dynamic = subprocess.run(["readelf", "-d", path], capture_output=True, text=True, check=True).stdout
+    assert "[libedgetriangle.so.0]" in dynamic
+
+
 def test_every_installed_header_compiles_alone(root, tmp_path):
     include = root / "usr" / "include"
     for header in sorted(include.rglob("*.h")):

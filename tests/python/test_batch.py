@@ -336,3 +336,44 @@ def test_unreadable_images_and_models_get_three_different_reasons(sample, tmp_pa
         assert model.returncode == tool.returncode == 2
         assert model.stderr.strip() == f"edgetriangle.batch: {path}: {words}"
         assert tool.stderr.strip() == f"edgetriangle: {path}: {words}"
+
+
+def test_an_image_beyond_the_time_limit_on_a_local_run_gets_an_error_row(sample, tmp_path):
+    # As on a cluster: the forked process stuck in the slow image is ended,
+    # and the rest of its chunk goes on elsewhere.
+    part = et.Image.load(sample / "source.png").to_numpy()
+    slow = tmp_path / "slow.png"
+    et.Image.from_numpy(np.ascontiguousarray(np.tile(part, (25, 25)))).save(slow)
+    good = sample / "images" / "part01.png"
+    out = tmp_path / "results.csv"
+    done = run_batch(sample, good, slow, good, "--chunk", "3", "--timeout", "0.25", "--workers", "2", "--out", out)
+    assert done.returncode == 2, done.stderr
+    ok = command_rows(sample, [good]).splitlines()[1:]
+    timed_out = batch.error_row(str(slow), "timed out: still inspecting after 0.25 s").rstrip("\n")
+    assert out.read_text().splitlines()[1:] == ok + [timed_out] + ok
+
+
+def test_ctrl_c_once_the_local_cluster_took_over_is_one_line_too(sample, tmp_path):
+    # Long enough that a cluster starts beside the forked processes.
+    images = [sample / "images" / "part01.png"] * 20000
+    out = tmp_path / "results.csv"
+    command = [PYTHON, "-m", "edgetriangle.batch", "--recipe", str(sample / "part.recipe"), "--model",
+               str(sample / "model.png"), "--progress", "off", "--workers", "2", "--out", str(out),
+               *map(str, images)]
+    running = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True)
+    deadline = time.monotonic() + 60
+    children = []
+    while time.monotonic() < deadline and len(children) <= 2:  # two forked processes, then the nannies
+        children = subprocess.run(["pgrep", "-P", str(running.pid)], capture_output=True, text=True).stdout.split()
+        time.sleep(0.05)
+    assert len(children) > 2 and running.poll() is None
+    time.sleep(1)
+    os.killpg(running.pid, signal.SIGINT)
+    _, err = running.communicate(timeout=60)
+    assert running.returncode == 130, err
+    kept = partial_images(tmp_path / "results.csv.partial")
+    assert err.strip().splitlines() == [
+        f"edgetriangle.batch: interrupted: {kept} image(s) are written to {tmp_path / 'results.csv.partial'}; "
+        "run the same command with --resume to inspect the rest"], err
+    assert subprocess.run(["pgrep", "-g", str(running.pid)], capture_output=True).returncode == 1  # none left

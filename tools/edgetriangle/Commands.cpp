@@ -12,10 +12,6 @@
 #include <unistd.h>
 
 #include <edgetriangle/EdgeTriangle.h>
-#include <edgetriangle/framework/NumberText.h>
-#include <edgetriangle/recipe/KeyValueFile.h>
-#include <edgetriangle/recipe/RecipeFile.h>
-#include <edgetriangle/recipe/RecipeFolder.h>
 
 #include "results/Batch.h"
 #include "results/ImageFileProblem.h"
@@ -262,24 +258,20 @@ int RunRecipes(const std::string& list)
 
     // The library drops an entry whose recipe file does not read, without a
     // word: say which and why, by the same rules.
-    recipe::CKeyValueFile store;
-    store.Read(list);
-    const std::string* countText = store.GetValue("RECIPE_COUNT");
-    const long long count = countText ? std::clamp<long long>(framework::ParseInt(*countText), 0, 100000) : 0;
-    if (count == 0) std::cout << "(no entries: RECIPE_COUNT is missing or 0)\n";
+    std::vector<recipe::RecipeListEntry> entries;
+    recipe::ReadRecipeListEntries(list, entries);
+    if (entries.empty()) std::cout << "(no entries: RECIPE_COUNT is missing or 0)\n";
     int dropped = 0;
-    for (long long i = 0; i < count; ++i) {
-        const std::string suffix = recipe::IndexSuffix(static_cast<std::size_t>(i));
-        const std::string* name = store.GetValue("RECIPE_NAME_" + suffix);
-        const std::string* file = store.GetValue("RECIPE_RECIPE_FILE_" + suffix);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const recipe::RecipeListEntry& entry = entries[i];
         std::string path, reason;
         CRecipeTriangle probe;
-        if (!file) reason = "RECIPE_RECIPE_FILE_" + suffix + " is missing";
-        else if (!recipe::RecipeFolderPath(*file, path)) reason = "'" + *file + "' is not a plain file name";
+        if (!entry.hasRecipeFile) reason = "RECIPE_RECIPE_FILE_" + recipe::IndexSuffix(i) + " is missing";
+        else if (!recipe::RecipeFolderPath(entry.recipeFile, path)) reason = "'" + entry.recipeFile + "' is not a plain file name";
         else if (!probe.ReadRecipe(path)) reason = path + ": " + ReadProblem(path, "a count above 100000");
         if (reason.empty()) continue;
         ++dropped;
-        std::cout << "dropped entry " << i + 1 << " (" << (name ? *name : std::string()) << "): " << reason << "\n";
+        std::cout << "dropped entry " << i + 1 << " (" << entry.name << "): " << reason << "\n";
     }
     return dropped ? 1 : 0;
 }

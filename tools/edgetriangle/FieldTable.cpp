@@ -1,9 +1,9 @@
 #include "FieldTable.h"
 
+#include <charconv>
 #include <cmath>
 #include <ostream>
 
-#include <edgetriangle/framework/NumberText.h>
 #include <edgetriangle/recipe/RecipeFields.h>
 
 namespace edgetriangle::tool {
@@ -50,7 +50,9 @@ std::string Otherwise(const RecipeField& field)
 // Shortest text that reads back as the value.
 std::string Number(double value)
 {
-    std::string text = framework::FormatFixed(value, 8);
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 8);
+    std::string text(buffer, written.ec == std::errc() ? written.ptr : buffer);
     while (text.size() > 1 && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
     return text;

@@ -2,28 +2,13 @@
 
 #include <cstdint>
 
-#include <edgetriangle/formula/ExpressionParser.h>
-#include <edgetriangle/formula/ReferenceResolver.h>
+#include <edgetriangle/EdgeTriangle.h>
 
 namespace edgetriangle::tool {
 
 std::string ExpressionProblem(const std::string& formulation, std::size_t markerCount)
 {
-    std::string text;
-    const CResultMarker any;
-    if (!formula::RewriteReferences(formulation, markerCount, text,
-                                    [&](const formula::CMarkerReference& reference, std::string_view token,
-                                        std::string& out) {
-                                        double value = 0.0;
-                                        if (formula::MarkerQuantity(any, reference.m_Letter, value))
-                                            out += "1";
-                                        else
-                                            out.append(token);
-                                        return true;
-                                    }))
-        return "";
-    formula::CFormulaExpression expression;
-    switch (expression.Parse(text)) {
+    switch (formula::ExpressionParseCode(formulation, markerCount)) {
     case 0: return "";
     case -1: return "the expression is beyond the parser's capacity (32 pending operands or operators)";
     case -2: return "the expression has a syntax error (or a function with the wrong number of arguments)";

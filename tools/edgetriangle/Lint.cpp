@@ -11,12 +11,6 @@
 #include <type_traits>
 
 #include <edgetriangle/EdgeTriangle.h>
-#include <edgetriangle/edge/MarkerWindow.h>
-#include <edgetriangle/framework/NumberText.h>
-#include <edgetriangle/framework/TextFile.h>
-#include <edgetriangle/recipe/RecipeFile.h>
-#include <edgetriangle/recipe/RecipeFields.h>
-#include <edgetriangle/records/Codes.h>
 
 #include "Commands.h"
 #include "FormulaSyntax.h"
@@ -100,7 +94,7 @@ std::string Numbered(KeyGroup group, std::size_t first, std::size_t last)
 
 std::string Number(double value)
 {
-    std::string text = framework::FormatFixed(value, 8);
+    std::string text = recipe::FormatRecipeReal(value);
     while (text.size() > 1 && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
     return text;
@@ -120,7 +114,7 @@ std::optional<std::string> NumberProblem(const RecipeField& key, const std::stri
                            std::all_of(text.begin() + (text[0] == '-' || text[0] == '+'), text.end(),
                                        [](char c) { return c >= '0' && c <= '9'; }) &&
                            text.find_first_of("0123456789") != std::string::npos;
-        const int read = key.Numbered() ? recipe::ParseFieldInt(value) : framework::ParseInt(value);
+        const int read = key.Numbered() ? recipe::ParseFieldInt(value) : recipe::ParseRecipeInteger(value);
         if (!plain) return "is not a whole number: it reads as " + std::to_string(read);
         if (read == INT_MAX || read == INT_MIN) {
             const std::string digits = text.substr(text[0] == '-' || text[0] == '+');
@@ -132,7 +126,7 @@ std::optional<std::string> NumberProblem(const RecipeField& key, const std::stri
     }
     if (key.type == KeyType::Real) {
         std::size_t consumed = 0;
-        const double read = framework::ParseReal(text, &consumed);
+        const double read = recipe::ParseRecipeReal(text, &consumed);
         if (text.empty() || consumed != text.size() || !std::isfinite(read))
             return std::string("is not a plain number") +
                    (text.find(',') != std::string::npos ? " (the decimal separator is '.')" : "") +
@@ -316,7 +310,7 @@ void CheckCounts(KeyIndex& index, std::vector<Finding>& findings)
     for (KeyGroup group : {KeyGroup::Model, KeyGroup::Marker, KeyGroup::Formula}) {
         const std::string countKey(recipe::CountKey(group));
         const std::string* countText = index.Value(countKey);
-        const int written = countText ? framework::ParseInt(*countText) : 0;
+        const int written = countText ? recipe::ParseRecipeInteger(*countText) : 0;
         const int line = index.countLine.count(countKey) ? index.countLine[countKey] : 0;
         if (written < 0) findings.push_back({line, countKey + " is negative: it reads as 0"});
         const long long count = std::max(0, written);
@@ -377,17 +371,17 @@ void CheckRegions(const CRecipeTriangle& read, const CQelImageData& model, const
         const std::string region = std::to_string(m.m_RoiLeft) + "," + std::to_string(m.m_RoiTop) + " " +
                                    std::to_string(m.m_RoiWidth) + "x" + std::to_string(m.m_RoiHeight);
         const std::string name = "marker " + std::to_string(i + 1) + ": ";
-        int windowWidth = 0;
+        CRect measured;
         CQelImageData band, window;
-        if (!edge::MarkerWindowWidth(m.m_RoiLeft, m.m_RoiTop, m.m_RoiWidth, m.m_RoiHeight, model.GetWidth(),
-                                     model.GetHeight(), windowWidth)) {
+        if (!edge::MarkerWindow(m, model.GetWidth(), model.GetHeight(), measured)) {
             findings.push_back({line, name + "region " + region + " is empty or not inside the model image " + size +
                                           fails});
         } else if (!model.GetBandImage(m.m_TypeBand, &band)) {
             findings.push_back({line, name + "band " + std::to_string(m.m_TypeBand) +
                                           " is not available in the model image" + fails});
-        } else if (!model.GetBandImage(m.m_TypeBand, m.m_RoiLeft, m.m_RoiTop, windowWidth, m.m_RoiHeight, &window)) {
-            findings.push_back({line, name + "region " + region + " (window " + std::to_string(windowWidth) +
+        } else if (!model.GetBandImage(m.m_TypeBand, measured.left, measured.top, measured.Width(), measured.Height(),
+                                       &window)) {
+            findings.push_back({line, name + "region " + region + " (window " + std::to_string(measured.Width()) +
                                           " columns wide) cannot be cut from the model image " + size + fails});
         }
     }

@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include <edgetriangle/edge/CircleMeasurement.h>
-#include <edgetriangle/edge/MarkerWindow.h>
-#include <edgetriangle/records/Codes.h>
+#include <edgetriangle/EdgeTriangle.h>
 
 #include "Canvas.h"
 #include "results/PartPlacement.h"
@@ -92,24 +90,11 @@ void DrawLine(Canvas& canvas, const CRecipeMarker& recipe, const CResultMarker& 
     canvas.Cross(m.m_CenterX + ox, m.m_CenterY + oy, 2, kGood);
 }
 
-// A refined contour's edge points: the marker measured again as the engine
-// measured it, on the found model's rectangle of the source; rejected
-// points in magenta.
-void DrawContourPoints(Canvas& canvas, const CQelImageData& source, const CResultModel& found,
+// A refined contour's edge points, as the engine kept them; rejected points
+// in magenta.
+void DrawContourPoints(Canvas& canvas, const std::vector<edge::CContourPoint>& points,
                        const CRecipeMarker& marker, double ox, double oy)
 {
-    CQelImageData part, band;
-    int width = 0;
-    if (!source.GetSubImage(CRect(found.m_Left, found.m_Top, found.m_Right, found.m_Bottom), &part) ||
-        !edge::MarkerWindowWidth(marker.m_RoiLeft, marker.m_RoiTop, marker.m_RoiWidth, marker.m_RoiHeight,
-                                 part.GetWidth(), part.GetHeight(), width) ||
-        !part.GetBandImage(marker.m_TypeBand, marker.m_RoiLeft, marker.m_RoiTop, width, marker.m_RoiHeight, &band))
-        return;
-    CResultMarker again;
-    std::vector<edge::CContourPoint> points;
-    const int measured = marker.m_MeasureType == measure::kCircle ? edge::MeasureCircle(band, marker, again, &points)
-                                                   : edge::MeasureEllipse(band, marker, again, &points);
-    if (measured != status::kSuccess) return;
     for (const edge::CContourPoint& p : points) {
         const double x = p.m_X + marker.m_RoiLeft + ox, y = p.m_Y + marker.m_RoiTop + oy;
         canvas.Plot(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), p.m_Used ? kEdge : kRejected);
@@ -243,13 +228,13 @@ bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
             std::snprintf(text, sizeof text, "%zu L=%.3f", i + 1, m.m_Length);
         } else if (m.m_MeasureType == measure::kCircle) {
             canvas.Ellipse(m.m_CenterX + ox, m.m_CenterY + oy, m.m_Length, m.m_Length, 0, kGood);
-            if (marker.m_TypeContour == 1) DrawContourPoints(canvas, source, r.m_ResultModel.front(), marker, ox, oy);
+            if (i < inspection.contours.size()) DrawContourPoints(canvas, inspection.contours[i], marker, ox, oy);
             canvas.Cross(m.m_CenterX + ox, m.m_CenterY + oy, 3, kGood);
             std::snprintf(text, sizeof text, "%zu R=%.3f", i + 1, m.m_Length);
         } else {
             canvas.Ellipse(m.m_CenterX + ox, m.m_CenterY + oy, m.m_FirstX / 2, m.m_SecondX / 2,
                            m.m_Length, kGood);
-            if (marker.m_TypeContour == 1) DrawContourPoints(canvas, source, r.m_ResultModel.front(), marker, ox, oy);
+            if (i < inspection.contours.size()) DrawContourPoints(canvas, inspection.contours[i], marker, ox, oy);
             canvas.Cross(m.m_CenterX + ox, m.m_CenterY + oy, 3, kGood);
             std::snprintf(text, sizeof text, "%zu %.2fx%.2f %.1f", i + 1, m.m_FirstX, m.m_SecondX,
                           m.m_Length);

@@ -79,20 +79,6 @@ std::string Threshold(const char* name, double value)
 
 }  // namespace
 
-LineProfile MeasureLineProfile(CQelImageData& image, const CRecipeMarker& marker)
-{
-    LineProfile profile;
-    CEdgeTriangle engine;
-    profile.code = engine.ProcessMarker(&image, marker);
-    if (!engine.GetResultTriangle()->m_ResultMarker.empty())
-        profile.result = engine.GetResultTriangle()->m_ResultMarker.front();
-    profile.intensity = engine.GetImageData();
-    profile.edge = engine.GetEdgeData();
-    profile.types = engine.GetEdgeType();
-    profile.edges = engine.GetEdgeResult();
-    return profile;
-}
-
 int RunProfile(const std::string& recipePath, const std::string& imagePath, int markerNumber,
                const std::string& plotPath, std::ostream& out)
 {
@@ -117,7 +103,7 @@ int RunProfile(const std::string& recipePath, const std::string& imagePath, int 
         std::cerr << "edgetriangle: " << imagePath << ": cannot read the image\n";
         return 2;
     }
-    const LineProfile profile = MeasureLineProfile(image, marker);
+    const engine::LineProfile profile = engine::MeasureLineProfile(image, marker);
     const int code = profile.code;
     const CResultMarker& result = profile.result;
     const auto& intensity = profile.intensity;

@@ -1,7 +1,6 @@
 #include "RecipeRefusal.h"
 
 #include <edgetriangle/EdgeTriangle.h>
-#include <edgetriangle/framework/TextFile.h>
 
 namespace edgetriangle::tool {
 

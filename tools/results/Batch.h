@@ -16,6 +16,9 @@ struct Inspection {
     int code = 0;              // ProcessTriangle's result
     CResultTriangle results;
     int modelWidth = 0, modelHeight = 0;  // of the model image inspected with
+    // Per marker result: the edge points of a refined contour, in the
+    // marker window's pixels (CEdgeTriangle::GetContourPoints).
+    std::vector<std::vector<edge::CContourPoint>> contours;
     bool ok() const;           // read, code 1 and every record 1 (the overlay aside)
 };
 

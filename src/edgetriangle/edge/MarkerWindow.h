@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#include "edgetriangle/Export.h"
+#include "edgetriangle/framework/Rect.h"
+#include "edgetriangle/records/RecipeMarker.h"
+
 namespace edgetriangle::edge {
 
 // Width of a marker's band window: the next multiple of 4 strictly above
@@ -21,5 +25,11 @@ constexpr bool MarkerWindowWidth(int left, int top, int width, int height, int i
     windowWidth = static_cast<int>(wide);
     return true;
 }
+
+// The region a marker really measures in an image of the given size: its
+// region, MarkerWindowWidth columns wide. false, with `window` untouched,
+// where MarkerWindowWidth is false.
+EDGETRIANGLE_API bool MarkerWindow(const CRecipeMarker& marker, int imageWidth, int imageHeight,
+                                   CRect& window) noexcept;
 
 }  // namespace edgetriangle::edge

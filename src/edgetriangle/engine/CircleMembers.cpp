@@ -5,12 +5,12 @@ int CEdgeTriangle::Process_MeasureCircle(CQelImageData& band, const CRecipeMarke
                                          CResultMarker& result)
 {
     if (marker == nullptr) return edgetriangle::status::kContourFailed;
-    return edgetriangle::edge::MeasureCircle(band, *marker, result, nullptr, &m_ContourFit);
+    return edgetriangle::edge::MeasureCircle(band, *marker, result, &m_MarkerContour, &m_ContourFit);
 }
 
 int CEdgeTriangle::Process_MeasureEllipse(CQelImageData& band, const CRecipeMarker* marker,
                                           CResultMarker& result)
 {
     if (marker == nullptr) return edgetriangle::status::kContourFailed;
-    return edgetriangle::edge::MeasureEllipse(band, *marker, result, nullptr, &m_ContourFit);
+    return edgetriangle::edge::MeasureEllipse(band, *marker, result, &m_MarkerContour, &m_ContourFit);
 }

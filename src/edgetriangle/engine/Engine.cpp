@@ -62,3 +62,9 @@ std::vector<double> CEdgeTriangle::GetImageData() const { return m_ImageData; }
 std::vector<double> CEdgeTriangle::GetEdgeData() const { return m_EdgeData; }
 std::vector<int> CEdgeTriangle::GetEdgeType() const { return m_EdgeType; }
 std::vector<CEdgeResult> CEdgeTriangle::GetEdgeResult() const { return m_EdgeResult; }
+
+std::vector<edgetriangle::edge::CContourPoint> CEdgeTriangle::GetContourPoints(std::size_t marker) const
+{
+    return marker < m_ContourPoints.size() ? m_ContourPoints[marker]
+                                           : std::vector<edgetriangle::edge::CContourPoint>();
+}

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "edgetriangle/Export.h"
-#include "edgetriangle/edge/ContourRefinement.h"
+#include "edgetriangle/edge/ContourResult.h"
 #include "edgetriangle/edge/EdgeResult.h"
 #include "edgetriangle/framework/CString.h"
 #include "edgetriangle/framework/Rect.h"
@@ -87,6 +87,12 @@ public:
     std::vector<double> GetEdgeData() const;
     std::vector<int> GetEdgeType() const;
     std::vector<CEdgeResult> GetEdgeResult() const;
+    // The sub-pixel edge points of a marker of the last marker run, by the
+    // index of its result, in its window's pixels (plus m_RoiLeft and
+    // m_RoiTop: the measured image's frame). A refined circle or ellipse
+    // that was measured has them; other markers and indices, none. They
+    // stay, like the profiles, until the next marker run.
+    std::vector<edgetriangle::edge::CContourPoint> GetContourPoints(std::size_t marker) const;
 
     // Entry points. Recipe arguments replace the named lists of the
     // engine's recipe and stay there after the call.
@@ -271,4 +277,6 @@ private:
     std::vector<double> m_EdgeData;
     std::vector<int> m_EdgeType;
     std::vector<CEdgeResult> m_EdgeResult;
+    std::vector<edgetriangle::edge::CContourPoint> m_MarkerContour;
+    std::vector<std::vector<edgetriangle::edge::CContourPoint>> m_ContourPoints;
 };

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "edgetriangle/edge/MarkerWindow.h"
 #include "edgetriangle/engine/Engine.h"
 #include "edgetriangle/engine/ModelCache.h"
@@ -28,12 +30,14 @@ const char* MarkerReason(int code, const CRecipeMarker& marker)
 int CEdgeTriangle::MarkerProcess(CQelImageData* measured)
 {
     m_ResultTriangle.ResetResultMarker();
+    m_ContourPoints.clear();
     m_MarkerNotes.clear();
     if (measured == nullptr || !measured->GetImageExist()) return status::kNoMeasuredImage;
     if (m_RecipeTriangle.m_RecipeMarker.empty()) return status::kNoMarkers;
     int overall = status::kSuccess;
     for (const CRecipeMarker& marker : m_RecipeTriangle.m_RecipeMarker) {
         CResultMarker result;
+        m_MarkerContour.clear();
         m_ContourFit = edgetriangle::edge::CContourFit();
         result.m_Status = MeasureImage(measured, &marker, result);
         if (result.m_Status != status::kSuccess) overall = status::kMarkerFailed;
@@ -50,6 +54,8 @@ int CEdgeTriangle::MarkerProcess(CQelImageData* measured)
             note.m_PointsRejected = m_ContourFit.m_Rejected;
         }
         m_MarkerNotes.push_back(note);
+        if (result.m_Status != status::kSuccess) m_MarkerContour.clear();
+        m_ContourPoints.push_back(std::move(m_MarkerContour));
     }
     return overall;
 }
@@ -58,18 +64,15 @@ int CEdgeTriangle::MeasureImage(CQelImageData* measured, const CRecipeMarker* ma
                                 CResultMarker& result)
 {
     if (measured == nullptr || marker == nullptr) return status::kWindowNotCut;
-    int width = 0;
+    CRect region;
     // A region that is empty or reaches outside the image is refused before
     // the window is cut: the window's extra columns may pass the right edge,
     // the region may not.
-    if (!edgetriangle::edge::MarkerWindowWidth(marker->m_RoiLeft, marker->m_RoiTop,
-                                               marker->m_RoiWidth, marker->m_RoiHeight,
-                                               measured->GetWidth(), measured->GetHeight(),
-                                               width))
+    if (!edgetriangle::edge::MarkerWindow(*marker, measured->GetWidth(), measured->GetHeight(), region))
         return status::kWindowNotCut;
-    CQelImageData& window = m_ModelCache.Get().Window(width, marker->m_RoiHeight);
-    if (!measured->GetBandImage(marker->m_TypeBand, marker->m_RoiLeft, marker->m_RoiTop, width,
-                                marker->m_RoiHeight, &window))
+    CQelImageData& window = m_ModelCache.Get().Window(region.Width(), region.Height());
+    if (!measured->GetBandImage(marker->m_TypeBand, region.left, region.top, region.Width(), region.Height(),
+                                &window))
         return status::kWindowNotCut;
     result.m_MeasureType = marker->m_MeasureType;
     switch (marker->m_MeasureType) {

@@ -29,6 +29,10 @@ constexpr double kPassSamples = 6000.0;
 // Two poses at one place whose scores differ by less than this cannot be
 // told apart.
 constexpr double kAmbiguousScore = 0.02;
+// The refinement's smoothing, px: the translation refinement's last pass.
+// Its first, stronger pass brings a whole-pixel match near; the sampled fit
+// has brought the pose within a few hundredths of a pixel already.
+constexpr double kRefineSigmas[] = {1.0};
 
 struct Candidate {
     double x = 0.0, y = 0.0, radians = 0.0;
@@ -193,15 +197,23 @@ int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& 
             // pose found on a sample of them; then the specified score, on
             // every pixel of the whole model.
             Candidate chosen = best;
-            bool scored = step == 1;
-            if (recipe.m_TypeSubpixel == 1) note.m_Subpixel = 1;
-            if (recipe.m_TypeSubpixel == 1 && step > 1) {
+            bool scored = step == 1 && recipe.m_TypeSubpixel != 1;
+            if (recipe.m_TypeSubpixel == 1) {
+                // Every pixel, both images smoothed alike, as the
+                // translation refinement does.
                 Candidate refined = chosen;
-                if (FollowOneLevel(*levelSource, model->image, 1, 12, limit, refined)) {
+                bool made = true;
+                for (const double sigma : kRefineSigmas) {
+                    const imagelib::PoseFit fit = imagelib::RefinePoseSmoothed(
+                        *levelSource, model->image, sigma, 12, refined.x, refined.y, refined.radians);
+                    made = made && (fit == imagelib::PoseFit::Settled || fit == imagelib::PoseFit::NotSettled);
+                }
+                refined.radians = Wrap(refined.radians);
+                if (limit < kPi) refined.radians = std::clamp(refined.radians, -limit, limit);
+                note.m_Subpixel = made ? 1 : 0;
+                if (made) {
                     chosen = refined;
-                    scored = true;
                 } else {
-                    note.m_Subpixel = 0;
                     note.m_SubpixelReason = "the fit on every pixel was lost: the pose of the sampled fit is kept";
                 }
             }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "edgetriangle/Export.h"
+
 namespace edgetriangle::framework {
 
 // Replaces the file at `path` by `contents` so that a reader, or a crash,
@@ -12,6 +14,6 @@ namespace edgetriangle::framework {
 // stays as it was and the new file is removed again. No other file of the
 // folder is touched. An existing target keeps its permission bits; a
 // symbolic link at the target is replaced, not followed.
-bool WriteFileAtomically(const std::string& path, std::string_view contents) noexcept;
+EDGETRIANGLE_API bool WriteFileAtomically(const std::string& path, std::string_view contents) noexcept;
 
 }  // namespace edgetriangle::framework

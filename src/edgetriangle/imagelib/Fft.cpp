@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "edgetriangle/framework/CpuDispatch.h"
+
 namespace edgetriangle::imagelib::fft {
 
 namespace {
@@ -44,11 +46,7 @@ bool Factor(int n, Visit&& visit)
 
 detail::StripKernel PickKernel() noexcept
 {
-#if defined(__x86_64__)
-    return detail::HasAvx2() ? detail::ForwardAvx2 : detail::ForwardSse2;
-#else
-    return detail::ForwardScalar;
-#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(detail::ForwardScalar, detail::ForwardSse2, detail::ForwardAvx2));
 }
 
 }  // namespace
@@ -126,9 +124,5 @@ void Forward(const Plan& plan, double* re, double* im, int strips, double* scrat
     static const detail::StripKernel kernel = PickKernel();
     kernel(plan, re, im, strips, scratch);
 }
-
-#if defined(__x86_64__)
-bool detail::HasAvx2() noexcept { return __builtin_cpu_supports("avx2"); }
-#endif
 
 }  // namespace edgetriangle::imagelib::fft

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "edgetriangle/framework/CpuDispatch.h"
+
 // Batched complex FFT in double precision for the correlation behind
 // template matching. Data are split planes (real parts and imaginary parts
 // apart) of strips: kStrip transforms of length n stored as n rows of
@@ -57,8 +59,8 @@ void ForwardScalar(const Plan&, double*, double*, int, double*) noexcept;
 #if defined(__x86_64__)
 void ForwardSse2(const Plan&, double*, double*, int, double*) noexcept;
 void ForwardAvx2(const Plan&, double*, double*, int, double*) noexcept;
-bool HasAvx2() noexcept;
 #endif
+using framework::HasAvx2;
 
 }  // namespace detail
 

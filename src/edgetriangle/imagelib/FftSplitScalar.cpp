@@ -1,5 +1,6 @@
 #include <cstddef>
 
+#include "edgetriangle/framework/CpuDispatch.h"
 #include "edgetriangle/imagelib/Fft.h"
 #include "edgetriangle/imagelib/FftSplit.h"
 
@@ -60,29 +61,17 @@ void UnpackBlockScalar(const double* sr, const double* si, int k0, int ny, doubl
 
 UnpackKernel PickUnpack() noexcept
 {
-#if defined(__x86_64__)
-    return HasAvx2() ? UnpackBlockAvx2 : UnpackBlockScalar;
-#else
-    return UnpackBlockScalar;
-#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(UnpackBlockScalar, UnpackBlockScalar, UnpackBlockAvx2));
 }
 
 PackKernel PickPack() noexcept
 {
-#if defined(__x86_64__)
-    return HasAvx2() ? PackAvx2 : PackScalar;
-#else
-    return PackScalar;
-#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(PackScalar, PackScalar, PackAvx2));
 }
 
 SplitKernel PickSplit() noexcept
 {
-#if defined(__x86_64__)
-    return HasAvx2() ? SplitBlockAvx2 : SplitBlockScalar;
-#else
-    return SplitBlockScalar;
-#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(SplitBlockScalar, SplitBlockScalar, SplitBlockAvx2));
 }
 
 }  // namespace edgetriangle::imagelib::fft::detail

@@ -1,42 +1,27 @@
-#include "edgetriangle/imagelib/Fft.h"
 #include "edgetriangle/imagelib/MatchingKernels.h"
+
+#include "edgetriangle/framework/CpuDispatch.h"
 
 namespace edgetriangle::imagelib::detail {
 
 DotKernel PickDot() noexcept
 {
-#if defined(__x86_64__)
-    return fft::detail::HasAvx2() ? DotAvx2 : DotSse2;
-#else
-    return DotScalar;
-#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(DotScalar, DotSse2, DotAvx2));
 }
 
 ScoreRowKernel PickScoreRow() noexcept
 {
-#if defined(__x86_64__)
-    return fft::detail::HasAvx2() ? ScoreRowAvx2 : ScoreRowSse2;
-#else
-    return ScoreRowScalar;
-#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(ScoreRowScalar, ScoreRowSse2, ScoreRowAvx2));
 }
 
 WindowRowKernel PickWindowRow() noexcept
 {
-#if defined(__x86_64__)
-    return fft::detail::HasAvx2() ? WindowRowAvx2 : WindowRowSse2;
-#else
-    return WindowRowScalar;
-#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(WindowRowScalar, WindowRowSse2, WindowRowAvx2));
 }
 
 ColumnsKernel PickColumns() noexcept
 {
-#if defined(__x86_64__)
-    return fft::detail::HasAvx2() ? ColumnsAvx2 : ColumnsScalar;
-#else
-    return ColumnsScalar;
-#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(ColumnsScalar, ColumnsScalar, ColumnsAvx2));
 }
 
 }  // namespace edgetriangle::imagelib::detail

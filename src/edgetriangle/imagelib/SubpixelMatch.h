@@ -56,5 +56,10 @@ enum class PoseFit {
 };
 PoseFit RefinePose(const CQelImageData& source, const CQelImageData& model, int step, int iterations,
                    double& cx, double& cy, double& radians) noexcept;
+// The same on every pixel of both images smoothed alike by a Gaussian of
+// sigma (a position it does not move), as RefineMatch does, so that fine
+// texture that the cubic resampling damps cannot swing the steps apart.
+PoseFit RefinePoseSmoothed(const CQelImageData& source, const CQelImageData& model, double sigma, int iterations,
+                           double& cx, double& cy, double& radians) noexcept;
 
 }  // namespace edgetriangle::imagelib

@@ -1,7 +1,10 @@
 #include <Eigen/Dense>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "edgetriangle/imagelib/PartPose.h"
 #include "edgetriangle/imagelib/QelImageData.h"
@@ -20,33 +23,81 @@ constexpr double kMaxShift = 4.0;
 using Vector5 = Eigen::Matrix<double, 5, 1>;
 using Matrix5 = Eigen::Matrix<double, 5, 5>;
 
-}  // namespace
+// An 8-bit image's rectangle (clipped to it) smoothed by a Gaussian of
+// sigma, the border repeated: what the fit reads in place of the pixels.
+struct SmoothPlane {
+    std::int64_t left = 0, top = 0;
+    int width = 0, height = 0;
+    std::vector<float> values;
+};
 
-PoseFit RefinePose(const CQelImageData& source, const CQelImageData& model, int step, int iterations,
-                   double& cx, double& cy, double& radians) noexcept
+void Smooth(const CQelImageData& image, double sigma, std::int64_t left, std::int64_t top, std::int64_t right,
+            std::int64_t bottom, SmoothPlane& plane)
 {
-    if (!source.GetImageExist() || source.GetDepth() != QEL_DEPTH_8U || source.GetChannels() != 1 ||
-        !model.GetImageExist() || model.GetDepth() != QEL_DEPTH_8U || model.GetChannels() != 1 ||
-        model.GetWidth() < 3 || model.GetHeight() < 3 || step < 1 || iterations < 1)
-        return PoseFit::Failed;
-    if (!(std::fabs(cx) < 1e9 && std::fabs(cy) < 1e9 && std::fabs(radians) < 1e3)) return PoseFit::Failed;
-    const int w = model.GetWidth(), h = model.GetHeight();
+    const int iw = image.GetWidth(), ih = image.GetHeight();
+    left = std::clamp<std::int64_t>(left, 0, iw - 1);
+    top = std::clamp<std::int64_t>(top, 0, ih - 1);
+    right = std::clamp<std::int64_t>(right, left + 1, iw);
+    bottom = std::clamp<std::int64_t>(bottom, top + 1, ih);
+    const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
+    const int r = static_cast<int>(std::ceil(3.0 * sigma));
+    std::vector<float> taps(static_cast<std::size_t>(2 * r + 1));
+    double sum = 0.0;
+    for (int k = -r; k <= r; ++k) sum += taps[static_cast<std::size_t>(k + r)] = static_cast<float>(std::exp(-0.5 * k * k / (sigma * sigma)));
+    for (float& tap : taps) tap = static_cast<float>(tap / sum);
+    const unsigned char* p = image.GetImageBuffer();
+    const std::int64_t stride = image.GetWidthStep();
+    // Rows r above and below, across first.
+    std::vector<float> across(static_cast<std::size_t>(w) * (h + 2 * r));
+    for (int j = 0; j < h + 2 * r; ++j) {
+        const std::int64_t y = std::clamp<std::int64_t>(top + j - r, 0, ih - 1);
+        const unsigned char* row = p + y * stride;
+        for (int i = 0; i < w; ++i) {
+            float v = 0.0f;
+            for (int k = -r; k <= r; ++k)
+                v += taps[static_cast<std::size_t>(k + r)] * row[std::clamp<std::int64_t>(left + i + k, 0, iw - 1)];
+            across[static_cast<std::size_t>(j) * w + i] = v;
+        }
+    }
+    plane.left = left;
+    plane.top = top;
+    plane.width = w;
+    plane.height = h;
+    plane.values.assign(static_cast<std::size_t>(w) * h, 0.0f);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            float v = 0.0f;
+            for (int k = -r; k <= r; ++k)
+                v += taps[static_cast<std::size_t>(k + r)] * across[static_cast<std::size_t>(j + r + k) * w + i];
+            plane.values[static_cast<std::size_t>(j) * w + i] = v;
+        }
+}
+
+bool Grey(const CQelImageData& image) noexcept
+{
+    return image.GetImageExist() && image.GetDepth() == QEL_DEPTH_8U && image.GetChannels() == 1 &&
+           image.GetImageBuffer() != nullptr;
+}
+
+// The fit on samples of type T: the source's raster (sw x sh, rows ss apart)
+// and the model's (w x h, rows ts apart).
+template <class T>
+PoseFit Fit(const T* s, std::int64_t ss, int sw, int sh, const T* t, std::int64_t ts, int w, int h, int step,
+            int margin, int iterations, double& cx, double& cy, double& radians) noexcept
+{
     const double mx = w * 0.5, my = h * 0.5;
     const double rim = std::hypot(mx, my);
-    const unsigned char* s = source.GetImageBuffer();
-    const unsigned char* t = model.GetImageBuffer();
-    const std::int64_t ss = source.GetWidthStep(), ts = model.GetWidthStep();
     double x = cx, y = cy, a = radians;
     for (int iteration = 0; iteration < iterations; ++iteration) {
         const PartMap map = PoseMap(x, y, a, w, h);
-        if (!PartInside(map, w, h, source.GetWidth(), source.GetHeight())) return PoseFit::Failed;
+        if (!PartInside(map, w, h, sw, sh)) return PoseFit::Failed;
         // The normal equations' upper triangle and right side, summed plainly:
         // per pixel this is the whole cost besides the resampling.
         double sums[15] = {}, rhs[5] = {};
         int used = 0;
-        for (int v = 1; v < h - 1; v += step) {
-            const unsigned char* row = t + v * ts;
-            for (int u = 1; u < w - 1; u += step) {
+        for (int v = margin; v < h - margin; v += step) {
+            const T* row = t + v * ts;
+            for (int u = margin; u < w - margin; u += step) {
                 const double gx = 0.5 * (row[u + 1] - row[u - 1]);
                 const double gy = 0.5 * (row[u + ts] - row[u - ts]);
                 const double px = map.x0 + map.xu * u + map.xv * v;
@@ -55,8 +106,7 @@ PoseFit RefinePose(const CQelImageData& source, const CQelImageData& model, int 
                 double wx[4], wy[4];
                 CubicWeights(px - fx, wx);
                 CubicWeights(py - fy, wy);
-                const unsigned char* p =
-                    s + (static_cast<std::int64_t>(fy) - 1) * ss + static_cast<std::int64_t>(fx) - 1;
+                const T* p = s + (static_cast<std::int64_t>(fy) - 1) * ss + static_cast<std::int64_t>(fx) - 1;
                 double value = 0.0;
                 for (int j = 0; j < 4; ++j, p += ss)
                     value += wy[j] * (wx[0] * p[0] + wx[1] * p[1] + wx[2] * p[2] + wx[3] * p[3]);
@@ -108,6 +158,56 @@ PoseFit RefinePose(const CQelImageData& source, const CQelImageData& model, int 
     cy = y;
     radians = a;
     return PoseFit::NotSettled;
+}
+
+}  // namespace
+
+PoseFit RefinePose(const CQelImageData& source, const CQelImageData& model, int step, int iterations,
+                   double& cx, double& cy, double& radians) noexcept
+{
+    if (!Grey(source) || !Grey(model) || model.GetWidth() < 3 || model.GetHeight() < 3 || step < 1 || iterations < 1)
+        return PoseFit::Failed;
+    if (!(std::fabs(cx) < 1e9 && std::fabs(cy) < 1e9 && std::fabs(radians) < 1e3)) return PoseFit::Failed;
+    return Fit(source.GetImageBuffer(), source.GetWidthStep(), source.GetWidth(), source.GetHeight(),
+               model.GetImageBuffer(), model.GetWidthStep(), model.GetWidth(), model.GetHeight(), step, 1, iterations,
+               cx, cy, radians);
+}
+
+PoseFit RefinePoseSmoothed(const CQelImageData& source, const CQelImageData& model, double sigma, int iterations,
+                           double& cx, double& cy, double& radians) noexcept
+{
+    if (!(sigma > 0.0 && sigma <= 8.0)) return RefinePose(source, model, 1, iterations, cx, cy, radians);
+    if (!Grey(source) || !Grey(model) || model.GetWidth() < 3 || model.GetHeight() < 3 || iterations < 1)
+        return PoseFit::Failed;
+    if (!(std::fabs(cx) < 1e6 && std::fabs(cy) < 1e6 && std::fabs(radians) < 1e3)) return PoseFit::Failed;
+    try {
+        SmoothPlane m, s;
+        Smooth(model, sigma, 0, 0, model.GetWidth(), model.GetHeight(), m);
+        // The source under the part, as far as the fit may wander, and the taps.
+        const double reach = std::hypot(model.GetWidth(), model.GetHeight()) * 0.5 + kMaxShift + 4.0;
+        Smooth(source, sigma, static_cast<std::int64_t>(std::floor(cx - reach)),
+               static_cast<std::int64_t>(std::floor(cy - reach)), static_cast<std::int64_t>(std::ceil(cx + reach)),
+               static_cast<std::int64_t>(std::ceil(cy + reach)), s);
+        // A crop's border repeats pixels the source goes on past: the part
+        // must keep the taps inside the source, as unsmoothed.
+        double x = cx - s.left, y = cy - s.top, a = radians;
+        // The model's border pixels, whose smoothing repeated the border where
+        // the source shows what lies around the part, take no part.
+        const int margin = static_cast<int>(std::ceil(3.0 * sigma)) + 1;
+        const PoseFit fit = Fit(s.values.data(), s.width, s.width, s.height, m.values.data(), m.width, m.width,
+                                m.height, 1, margin, iterations, x, y, a);
+        if (fit == PoseFit::Settled || fit == PoseFit::NotSettled) {
+            const PartMap map = PoseMap(x + s.left, y + s.top, a, model.GetWidth(), model.GetHeight());
+            if (!PartInside(map, model.GetWidth(), model.GetHeight(), source.GetWidth(), source.GetHeight()))
+                return PoseFit::Failed;
+            cx = x + s.left;
+            cy = y + s.top;
+            radians = a;
+        }
+        return fit;
+    } catch (const std::bad_alloc&) {
+        return PoseFit::Failed;
+    }
 }
 
 }  // namespace edgetriangle::imagelib

@@ -4,25 +4,10 @@
 #include <string_view>
 
 #include "edgetriangle/recipe/KeyValueFile.h"
+#include "edgetriangle/recipe/RecipeText.h"
 #include "edgetriangle/records/RecipeTriangle.h"
 
 namespace edgetriangle::recipe {
-
-// Counts of models, markers, formulas and list entries beyond this are not
-// read (the read fails) and not written.
-inline constexpr long long kMaxStoredCount = 100000;
-
-// Models, markers and formulas together that one read may build: a recipe
-// file, or every recipe of a recipe list. A read that would build more
-// fails before it allocates them.
-inline constexpr long long kMaxTotalRecords = 1000000;
-
-// An integer value as a recipe file's reader converts it: every grave
-// accent deleted ("1`024" is 1024), then like atoi.
-int ParseFieldInt(std::string_view text);
-
-// "%02d": two digits up to 99, all digits beyond.
-std::string IndexSuffix(std::size_t index);
 
 // Fills `recipe` (emptied first) from the entries of a recipe file: missing
 // keys take the file defaults, negative counts read as 0. False, with the

@@ -1,6 +1,7 @@
 #include "edgetriangle/recipe/RecipeList.h"
 
 #include <algorithm>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "edgetriangle/framework/TextFile.h"
 #include "edgetriangle/recipe/RecipeFile.h"
 #include "edgetriangle/recipe/RecipeFolder.h"
+#include "edgetriangle/recipe/RecipeListEntries.h"
 
 namespace edgetriangle::recipe {
 namespace {
@@ -85,6 +87,31 @@ bool ListFromStore(const CKeyValueFile& store, CRecipeManager& manager)
     manager.m_RecipeInfo = std::move(entries);
     manager.m_RecipeTriangle = std::move(recipes);
     return true;
+}
+
+bool ReadRecipeListEntries(const CString& listPath, std::vector<RecipeListEntry>& entries) noexcept
+{
+    entries.clear();
+    try {
+        CKeyValueFile store;
+        if (!store.Read(listPath)) return false;
+        const std::string* countText = store.GetValue(kCountKey);
+        const long long count = countText != nullptr ? std::max(framework::ParseInt(*countText), 0) : 0;
+        if (count > kMaxStoredCount) return false;
+        std::string key;
+        for (long long k = 0; k < count; ++k) {
+            const std::string suffix = IndexSuffix(static_cast<std::size_t>(k));
+            RecipeListEntry entry;
+            entry.name = TextOf(store, key, kNameKey, suffix);
+            entry.recipeFile = TextOf(store, key, kRecipeFileKey, suffix);
+            entry.hasRecipeFile = store.GetValue(key) != nullptr;
+            entries.push_back(std::move(entry));
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        entries.clear();
+        return false;
+    }
 }
 
 bool ListToStore(const CRecipeManager& manager, CKeyValueFile& store)

@@ -1,4 +1,6 @@
 #include "edgetriangle/toolbox/NeighbourhoodOps.h"
+
+#include "edgetriangle/framework/CpuDispatch.h"
 #include "edgetriangle/toolbox/RasterKernels.h"
 
 namespace edgetriangle::toolbox {
@@ -7,11 +9,7 @@ namespace {
 
 detail::NeighbourhoodKernel PickAverage() noexcept
 {
-#if defined(__x86_64__)
-    return detail::HasAvx2() ? detail::AverageAvx2 : detail::AverageSse2;
-#else
-    return detail::AverageScalar;
-#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(detail::AverageScalar, detail::AverageSse2, detail::AverageAvx2));
 }
 
 }  // namespace

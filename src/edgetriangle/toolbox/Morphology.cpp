@@ -1,4 +1,6 @@
 #include "edgetriangle/toolbox/NeighbourhoodOps.h"
+
+#include "edgetriangle/framework/CpuDispatch.h"
 #include "edgetriangle/toolbox/RasterKernels.h"
 
 namespace edgetriangle::toolbox {
@@ -7,20 +9,12 @@ namespace {
 
 detail::NeighbourhoodKernel PickErode() noexcept
 {
-#if defined(__x86_64__)
-    return detail::HasAvx2() ? detail::ErodeAvx2 : detail::ErodeSse2;
-#else
-    return detail::ErodeScalar;
-#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(detail::ErodeScalar, detail::ErodeSse2, detail::ErodeAvx2));
 }
 
 detail::NeighbourhoodKernel PickDilate() noexcept
 {
-#if defined(__x86_64__)
-    return detail::HasAvx2() ? detail::DilateAvx2 : detail::DilateSse2;
-#else
-    return detail::DilateScalar;
-#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(detail::DilateScalar, detail::DilateSse2, detail::DilateAvx2));
 }
 
 }  // namespace

@@ -6,19 +6,6 @@ namespace edgetriangle::toolbox {
 
 namespace {
 
-#if defined(__x86_64__)
-detail::LogicKernel PickLogic(detail::LogicKernel avx2, detail::LogicKernel sse2,
-                              detail::LogicKernel) noexcept
-{
-    return detail::HasAvx2() ? avx2 : sse2;
-}
-#else
-detail::LogicKernel PickLogic(detail::LogicKernel scalar) noexcept
-{
-    return scalar;
-}
-#endif
-
 int RunLogic(detail::LogicKernel kernel, const unsigned char* first, const unsigned char* second,
              unsigned char* destination, int width, int height) noexcept
 {
@@ -32,33 +19,28 @@ int RunLogic(detail::LogicKernel kernel, const unsigned char* first, const unsig
 
 }  // namespace
 
-#if defined(__x86_64__)
-#define ET_LOGIC_KERNELS(name) detail::name##Avx2, detail::name##Sse2, detail::name##Scalar
-#else
-#define ET_LOGIC_KERNELS(name) detail::name##Scalar
-#endif
-
 int LogicOr(const unsigned char* first, const unsigned char* second, unsigned char* destination,
             int width, int height)
 {
-    static const detail::LogicKernel kernel = PickLogic(ET_LOGIC_KERNELS(LogicOr));
+    static const detail::LogicKernel kernel = framework::PickKernel(
+        EDGETRIANGLE_KERNELS(detail::LogicOrScalar, detail::LogicOrSse2, detail::LogicOrAvx2));
     return RunLogic(kernel, first, second, destination, width, height);
 }
 
 int LogicAnd(const unsigned char* first, const unsigned char* second, unsigned char* destination,
              int width, int height)
 {
-    static const detail::LogicKernel kernel = PickLogic(ET_LOGIC_KERNELS(LogicAnd));
+    static const detail::LogicKernel kernel = framework::PickKernel(
+        EDGETRIANGLE_KERNELS(detail::LogicAndScalar, detail::LogicAndSse2, detail::LogicAndAvx2));
     return RunLogic(kernel, first, second, destination, width, height);
 }
 
 int LogicXor(const unsigned char* first, const unsigned char* second, unsigned char* destination,
              int width, int height)
 {
-    static const detail::LogicKernel kernel = PickLogic(ET_LOGIC_KERNELS(LogicXor));
+    static const detail::LogicKernel kernel = framework::PickKernel(
+        EDGETRIANGLE_KERNELS(detail::LogicXorScalar, detail::LogicXorSse2, detail::LogicXorAvx2));
     return RunLogic(kernel, first, second, destination, width, height);
 }
-
-#undef ET_LOGIC_KERNELS
 
 }  // namespace edgetriangle::toolbox

@@ -1,5 +1,6 @@
 #include "edgetriangle/toolbox/Pyramid.h"
 
+#include "edgetriangle/framework/CpuDispatch.h"
 #include "edgetriangle/imagelib/QelImageData.h"
 #include "edgetriangle/toolbox/PyramidKernels.h"
 
@@ -38,11 +39,8 @@ int Decimate(const CQelImageData* source, CQelImageData* destination, int factor
 
 detail::DecimateRowKernel PickKernel() noexcept
 {
-#if defined(__x86_64__)
-    return detail::DecimateRowSse2;
-#else
-    return detail::DecimateRowScalar;
-#endif
+    return framework::PickKernel(
+        EDGETRIANGLE_KERNELS(detail::DecimateRowScalar, detail::DecimateRowSse2, detail::DecimateRowSse2));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "edgetriangle/framework/CpuDispatch.h"
+
 // Kernels behind the raster operations. Each family has a scalar reference
 // and, on x86-64, vector versions with the same signature; the public entry
 // checks the arguments and picks one. Neighbourhood kernels fill only the
@@ -79,10 +81,8 @@ void LogicOrAvx2(const unsigned char*, const unsigned char*, unsigned char*, std
 void LogicAndAvx2(const unsigned char*, const unsigned char*, unsigned char*, std::size_t) noexcept;
 void LogicXorAvx2(const unsigned char*, const unsigned char*, unsigned char*, std::size_t) noexcept;
 void ThresholdingAvx2(unsigned char*, std::size_t, unsigned char) noexcept;
-
-// 1 when the processor and the system support 256-bit integer vectors.
-bool HasAvx2() noexcept;
 #endif
+using framework::HasAvx2;
 
 // Thinning. A neighbourhood code holds, from bit 8 down to bit 0, the
 // north-west, north, north-east, west, centre, east, south-west, south and

@@ -1,4 +1,6 @@
 #include "edgetriangle/toolbox/NeighbourhoodOps.h"
+
+#include "edgetriangle/framework/CpuDispatch.h"
 #include "edgetriangle/toolbox/RasterKernels.h"
 
 namespace edgetriangle::toolbox {
@@ -7,11 +9,7 @@ namespace {
 
 detail::NeighbourhoodKernel PickSobelEdge() noexcept
 {
-#if defined(__x86_64__)
-    return detail::HasAvx2() ? detail::SobelEdgeAvx2 : detail::SobelEdgeSse2;
-#else
-    return detail::SobelEdgeScalar;
-#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(detail::SobelEdgeScalar, detail::SobelEdgeSse2, detail::SobelEdgeAvx2));
 }
 
 }  // namespace

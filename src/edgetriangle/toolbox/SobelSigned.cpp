@@ -1,5 +1,6 @@
 #include "edgetriangle/toolbox/SobelSigned.h"
 
+#include "edgetriangle/framework/CpuDispatch.h"
 #include "edgetriangle/imagelib/QelImageData.h"
 #include "edgetriangle/toolbox/RasterKernels.h"
 
@@ -9,11 +10,7 @@ namespace {
 
 detail::SobelSignedKernel PickSobelSigned() noexcept
 {
-#if defined(__x86_64__)
-    return detail::HasAvx2() ? detail::SobelSignedAvx2 : detail::SobelSignedSse2;
-#else
-    return detail::SobelSignedScalar;
-#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(detail::SobelSignedScalar, detail::SobelSignedSse2, detail::SobelSignedAvx2));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "edgetriangle/framework/CpuDispatch.h"
 #include "edgetriangle/toolbox/RasterKernels.h"
 
 namespace edgetriangle::toolbox {
@@ -10,11 +11,7 @@ namespace {
 
 detail::ThresholdKernel PickThresholding() noexcept
 {
-#if defined(__x86_64__)
-    return detail::HasAvx2() ? detail::ThresholdingAvx2 : detail::ThresholdingSse2;
-#else
-    return detail::ThresholdingScalar;
-#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(detail::ThresholdingScalar, detail::ThresholdingSse2, detail::ThresholdingAvx2));
 }
 
 }  // namespace

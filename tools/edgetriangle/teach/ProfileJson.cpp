@@ -6,7 +6,7 @@ namespace edgetriangle::tool::teach {
 
 using Json = nlohmann::ordered_json;
 
-Json ProfileJson(const CRecipeMarker& marker, const LineProfile& p, long number)
+Json ProfileJson(const CRecipeMarker& marker, const engine::LineProfile& p, long number)
 {
     const bool alongX = marker.m_EdgeDirection == 1;
     Json edges = Json::array();

@@ -5,19 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <edgetriangle/edge/MarkerWindow.h>
-#include <edgetriangle/framework/AtomicFile.h>
-#include <edgetriangle/framework/TextFile.h>
-#include <edgetriangle/imagelib/ImageFile.h>
-#include <edgetriangle/recipe/KeyValueFile.h>
-#include <edgetriangle/recipe/RecipeFile.h>
-#include <edgetriangle/records/Codes.h>
+#include <edgetriangle/EdgeTriangle.h>
 
 #include "results/Batch.h"
 #include "../Commands.h"
 #include "../FormulaSyntax.h"
 #include "../Lint.h"
-#include "../ProfileCommand.h"
 #include "results/ResultOutput.h"
 #include "results/StatusText.h"
 #include "ProfileJson.h"
@@ -30,11 +23,7 @@ namespace fs = std::filesystem;
 
 Reply JsonReply(const Json& json) { return {200, JsonLine(json), "application/json"}; }
 
-bool RecipeText(const CRecipeTriangle& recipe, std::string& text)
-{
-    recipe::CKeyValueFile store;
-    return recipe::RecipeToStore(recipe, store) && store.Format(text);
-}
+bool RecipeText(const CRecipeTriangle& recipe, std::string& text) { return recipe::RecipeToText(recipe, text); }
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -197,10 +186,8 @@ Reply Session::Recipe() const
 Reply Session::ReplaceRecipe(const std::string& text)
 {
     if (text.find('\0') != std::string::npos) return Refusal(400, "the recipe text holds a NUL byte");
-    recipe::CKeyValueFile store;
-    store.ReadText(text);
     CRecipeTriangle read;
-    if (!recipe::RecipeFromStore(store, read))
+    if (!recipe::RecipeFromText(text, read))
         return Refusal(422, "a count above 100000: the library refuses the recipe");
     if (const std::string reason = TooLargeToTeach(read); !reason.empty()) return Refusal(422, reason);
     std::string canonical;
@@ -336,13 +323,12 @@ Reply Session::Profile(const std::string& which, const std::string& markerText) 
         if (CEdgeTriangle::GetFoundPart(&model, &image, now.recipe.m_RecipeModel.front(), m, &measured) != 1)
             return Refusal(422, "the found model's rectangle cannot be cut from image " + which);
     }
-    int windowWidth = 0;
-    if (!edge::MarkerWindowWidth(marker.m_RoiLeft, marker.m_RoiTop, marker.m_RoiWidth, marker.m_RoiHeight,
-                                 measured.GetWidth(), measured.GetHeight(), windowWidth))
+    CRect window;
+    if (!edge::MarkerWindow(marker, measured.GetWidth(), measured.GetHeight(), window))
         return Refusal(422, "marker " + std::to_string(number) + "'s region is empty or not inside the " +
                                 std::to_string(measured.GetWidth()) + "x" + std::to_string(measured.GetHeight()) +
                                 " image it is measured in");
-    Reply reply = JsonReply(ProfileJson(marker, MeasureLineProfile(measured, marker), number));
+    Reply reply = JsonReply(ProfileJson(marker, engine::MeasureLineProfile(measured, marker), number));
     reply.revision = now.revision;
     return reply;
 }
