@@ -13,7 +13,7 @@ set(CPACK_PACKAGE_CONTACT "EdgeTriangle developers <edgetriangle@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sub-pixel measurement for automatic optical inspection")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime dev tools)
+set(CPACK_COMPONENTS_ALL runtime dev tools calibration)
 if(TARGET edgetriangle_python)
   list(APPEND CPACK_COMPONENTS_ALL python)
 endif()
@@ -53,6 +53,14 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "sub-pixel measurement for optical inspection: command
  The edgetriangle command: inspect images with a recipe (table, JSON or
  CSV), lint recipes, plot marker profiles, check formulas, list recipe lists.")
+
+set(CPACK_DEBIAN_CALIBRATION_PACKAGE_NAME libedgetriangle-calibration${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_CALIBRATION_PACKAGE_SECTION libs)
+set(CPACK_COMPONENT_CALIBRATION_DESCRIPTION "sub-pixel measurement for optical inspection: calibration to millimetres
+ CCalibration (edgetriangle/calibration/Calibration.h): a camera and its
+ measurement plane estimated from chessboard or circle-grid views, and the
+ mapping of image points onto the plane, with its headers and CMake target
+ EdgeTriangle::calibration.")
 
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-edgetriangle)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)

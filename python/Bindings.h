@@ -13,6 +13,7 @@ void BindRecords(py::module_& m);
 void BindEngine(py::module_& m);
 void BindToolbox(py::module_& m);
 void BindRows(py::module_& m);
+void BindCalibration(py::module_& m);
 void BindFileChecks(py::module_& m);
 
 // A 2-D uint8 array with rows of exactly width bytes (copied when the

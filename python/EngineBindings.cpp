@@ -142,6 +142,20 @@ void BindEngine(py::module_& m)
             },
             py::return_value_policy::reference_internal,
             "The engine's own results (it keeps the engine alive); `results` gives a copy.")
+        .def(
+            "GetResultModelNotes",
+            [](Engine& e) {
+                CheckIdle(e);
+                return e.core.GetResultModelNotes();
+            },
+            "Copies of the notes beside the last run's model results: reasons, sub-pixel outcome.")
+        .def(
+            "GetResultMarkerNotes",
+            [](Engine& e) {
+                CheckIdle(e);
+                return e.core.GetResultMarkerNotes();
+            },
+            "Copies of the notes beside the last run's marker results: reasons, contour fit quality.")
         .def_property_readonly(
             "results",
             [](Engine& e) {

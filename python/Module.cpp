@@ -10,6 +10,7 @@ PYBIND11_MODULE(_edgetriangle, m)
     edgetriangle::python::BindEngine(m);
     edgetriangle::python::BindToolbox(m);
     edgetriangle::python::BindRows(m);
+    edgetriangle::python::BindCalibration(m);
     edgetriangle::python::BindFileChecks(m);
     m.attr("__version__") = EDGETRIANGLE_VERSION;
 }

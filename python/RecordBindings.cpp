@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <edgetriangle/EdgeTriangle.h>
-#include <edgetriangle/recipe/RecipeFields.h>
 
 #include <pybind11/stl/filesystem.h>
 
@@ -186,6 +185,26 @@ void BindRecords(py::module_& m)
             .Field("m_SecondX", &CResultMarker::m_SecondX)
             .Field("m_SecondY", &CResultMarker::m_SecondY);
         WithReset(r.Finish("ResultMarker"));
+    }
+    {
+        Record<CResultModelNote> r(m, "ResultModelNote",
+                                   "Beside a model result: why it was not found, whether the sub-pixel centre was "
+                                   "made (-1 not asked, 0 declined, 1 made) and why not.");
+        r.Field("m_Reason", &CResultModelNote::m_Reason)
+            .Field("m_Subpixel", &CResultModelNote::m_Subpixel)
+            .Field("m_SubpixelReason", &CResultModelNote::m_SubpixelReason);
+        r.Finish("ResultModelNote");
+    }
+    {
+        Record<CResultMarkerNote> r(m, "ResultMarkerNote",
+                                    "Beside a marker result: why it failed, or a refined contour's residual (px) and "
+                                    "points used and rejected.");
+        r.Field("m_Reason", &CResultMarkerNote::m_Reason)
+            .Field("m_Refined", &CResultMarkerNote::m_Refined)
+            .Field("m_Residual", &CResultMarkerNote::m_Residual)
+            .Field("m_PointsUsed", &CResultMarkerNote::m_PointsUsed)
+            .Field("m_PointsRejected", &CResultMarkerNote::m_PointsRejected);
+        r.Finish("ResultMarkerNote");
     }
     {
         Record<CFormulaItem> r(m, "FormulaItem", "One operand of a formula's item form.");

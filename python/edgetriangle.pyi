@@ -117,6 +117,18 @@ class ResultMarker(_Record):
     m_SecondX: float
     m_SecondY: float
 
+class ResultModelNote(_Record):
+    m_Reason: str
+    m_Subpixel: int
+    m_SubpixelReason: str
+
+class ResultMarkerNote(_Record):
+    m_Reason: str
+    m_Refined: int
+    m_Residual: float
+    m_PointsUsed: int
+    m_PointsRejected: int
+
 class FormulaItem(_Record):
     m_ValueType: int
     m_Operator: int
@@ -247,6 +259,8 @@ class EdgeTriangle:
     def SetRecipeTriangle(self, recipe: RecipeTriangle) -> int: ...
     def GetRecipeTriangle(self) -> RecipeTriangle: ...
     def GetResultTriangle(self) -> ResultTriangle: ...
+    def GetResultModelNotes(self) -> List[ResultModelNote]: ...
+    def GetResultMarkerNotes(self) -> List[ResultMarkerNote]: ...
     @property
     def results(self) -> ResultTriangle: ...
     def GetImageData(self) -> npt.NDArray[np.float64]: ...
@@ -325,11 +339,35 @@ def get_edge_data(raster: Raster, kernel_size: int = 4, sigma: float = 1.0) -> n
 
 class CsvInspector:
     """One engine with a recipe (its file text) and a model image."""
-    def __init__(self, recipe_text: bytes, model: Image) -> None: ...
+    def __init__(self, recipe_text: bytes, model: Image, calibration: Optional[Calibration] = None) -> None: ...
     def rows(self, paths: List[str]) -> str:
         """The CSV rows of `edgetriangle inspect --format csv` for the paths (no header)."""
 
-def csv_header() -> str: ...
+def csv_header(plane: bool = False) -> str: ...
+
+class Calibration:
+    """A camera and its measurement plane (the file of `edgetriangle calibrate`).
+    Failures raise ValueError with the reason."""
+    image_width: int
+    image_height: int
+    camera_matrix: List[float]
+    distortion: List[float]
+    plane_rotation: List[float]
+    plane_translation: List[float]
+    rms_px: float
+    views: int
+    pattern: str
+    unit: str
+    def __init__(self) -> None: ...
+    @staticmethod
+    def load(path: str) -> "Calibration": ...
+    @staticmethod
+    def from_text(text: str) -> "Calibration": ...
+    def text(self) -> str: ...
+    def save(self, path: str) -> None: ...
+    def image_to_plane(self, u: float, v: float) -> Tuple[float, float]: ...
+    def plane_to_image(self, x: float, y: float) -> Tuple[float, float]: ...
+    def units_per_pixel(self, u: float, v: float) -> float: ...
 
 __version__: str
 

@@ -27,7 +27,7 @@ from dataclasses import dataclass, field
 from typing import Callable, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple  # noqa: F401
 
 from . import _edgetriangle as _et
-from .results import (COLUMNS, HEADER, SQLITE_EXTENSIONS, CsvOutput, ResultsError,  # noqa: F401
+from .results import (COLUMNS, HEADER, PLANE_HEADER, SQLITE_EXTENSIONS, CsvOutput, ResultsError,  # noqa: F401
                       SqliteOutput, error_row, parse_rows, read_rows_text)
 
 IMAGE_EXTENSIONS = (".png", ".pgm", ".ppm", ".pnm", ".bmp")
@@ -64,13 +64,19 @@ class Job:
     recipe_text: bytes
     model: object  # numpy array of the model's pixels
     key: str = field(compare=False)
+    calibration_text: Optional[str] = None  # a calibration file's text: rows with the _mm columns
 
     @staticmethod
-    def make(recipe_text: bytes, model_pixels) -> "Job":
+    def make(recipe_text: bytes, model_pixels, calibration_text: Optional[str] = None) -> "Job":
         digest = hashlib.sha256(recipe_text)
         digest.update(repr((model_pixels.shape, str(model_pixels.dtype))).encode())
         digest.update(model_pixels.tobytes())
-        return Job(recipe_text, model_pixels, digest.hexdigest())
+        digest.update(repr(calibration_text).encode())
+        return Job(recipe_text, model_pixels, digest.hexdigest(), calibration_text)
+
+    @property
+    def header(self) -> str:
+        return HEADER if self.calibration_text is None else PLANE_HEADER
 
 
 class RecipeRefused(BatchError):
@@ -126,10 +132,23 @@ def _model_pixels(model):
     return image.to_numpy()
 
 
-def make_job(recipe, model, force: bool = False) -> Job:
+def _calibration_text(calibration) -> Optional[str]:
+    if calibration is None:
+        return None
+    if isinstance(calibration, _et.Calibration):
+        return calibration.text()
+    path = os.fspath(calibration)
+    try:
+        return _et.Calibration.load(path).text()
+    except ValueError as error:
+        raise BatchError(f"cannot read the calibration: {error}") from None
+
+
+def make_job(recipe, model, force: bool = False, calibration=None) -> Job:
     """The recipe and the model as they travel; a recipe that would fail
-    every image is refused (RecipeRefused) unless `force`."""
-    return Job.make(_recipe_text(recipe, force), _model_pixels(model))
+    every image is refused (RecipeRefused) unless `force`. calibration:
+    None, a calibration file path or a Calibration (rows with the _mm columns)."""
+    return Job.make(_recipe_text(recipe, force), _model_pixels(model), _calibration_text(calibration))
 
 
 # --------------------------------------------------------------- worker side
@@ -145,7 +164,8 @@ def _engine(job: Job):
         for _, pool in _engines.values():
             pool.shutdown(wait=False)
         _engines.clear()
-        inspector = _et.CsvInspector(job.recipe_text, _et.Image.from_numpy(job.model))
+        calibration = None if job.calibration_text is None else _et.Calibration.from_text(job.calibration_text)
+        inspector = _et.CsvInspector(job.recipe_text, _et.Image.from_numpy(job.model), calibration)
         held = (inspector, concurrent.futures.ThreadPoolExecutor(1, thread_name_prefix="edgetriangle"))
         _engines[job.key] = held
     return held
@@ -471,7 +491,7 @@ def run_batch(client, job: Job, sources: Sequence[str], write: Callable[[str], N
         elif result is not None:
             at = result["at"]
             tracker.done(task, result["text"] + error_row(result["hung"], f"timed out: still inspecting after "
-                                                                          f"{timeout:g} s"), at + 1)
+                                                                          f"{timeout:g} s", job.header), at + 1)
             tracker.again_alone(task, at + 1)
             # Its process is stuck in the hung call: end it (a nanny starts
             # a fresh worker; a broken pool hands its work to the cluster).
@@ -488,7 +508,7 @@ def run_batch(client, job: Job, sources: Sequence[str], write: Callable[[str], N
             start.retire_pool()
             tracker.again(task)
         elif len(task.paths) == 1:
-            tracker.done(task, error_row(task.paths[0], _lost_text(error)))
+            tracker.done(task, error_row(task.paths[0], _lost_text(error), job.header))
         else:
             # Find the image at fault: every image of the chunk alone.
             tracker.again_alone(task)
@@ -546,13 +566,15 @@ def _local_client(workers: Optional[int]):
 
 
 def inspect_many(paths: Iterable[str], recipe, model, client=None, *, workers: Optional[int] = None,
-                 chunk: Optional[int] = None, timeout: Optional[float] = None, force: bool = False):
+                 chunk: Optional[int] = None, timeout: Optional[float] = None, force: bool = False,
+                 calibration=None):
     """Inspects image files on a Dask cluster (a LocalCluster of `workers`
     processes when no client is given) and returns the rows as a pandas
     DataFrame, with the columns of ``edgetriangle inspect --format csv``.
-    recipe: a recipe file path or a RecipeTriangle; model: an image path or an Image.
+    recipe: a recipe file path or a RecipeTriangle; model: an image path or an Image;
+    calibration: a calibration file path or a Calibration, for the _mm columns.
     A recipe that would fail every image raises RecipeRefused, unless `force`."""
-    job = make_job(recipe, model, force)
+    job = make_job(recipe, model, force, calibration)
     sources = [os.fspath(p) for p in paths]
     texts: List[str] = []
     start = None
@@ -563,7 +585,7 @@ def inspect_many(paths: Iterable[str], recipe, model, client=None, *, workers: O
     finally:
         if start is not None:
             start.close()
-    return read_rows_text(HEADER + "".join(texts))
+    return read_rows_text(job.header + "".join(texts))
 
 
 # --------------------------------------------------------------- command
@@ -575,6 +597,7 @@ def _parser() -> argparse.ArgumentParser:
                                             "--format csv prints them.")
     p.add_argument("--recipe", required=True, help="recipe file")
     p.add_argument("--model", required=True, help="model image")
+    p.add_argument("--calibration", help="calibration file (edgetriangle calibrate): the _mm columns too")
     p.add_argument("--scheduler", help="address of a running Dask scheduler (default: a local cluster); "
                                        "paths go to its workers made absolute")
     p.add_argument("--workers", type=int, help="worker processes of the local cluster (default: all cores)")
@@ -605,7 +628,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     client = start = None
     outcome = Outcome()
     try:
-        job = make_job(args.recipe, args.model, args.force)
+        job = make_job(args.recipe, args.model, args.force, args.calibration)
         sources = expand_sources(args.sources)
         if args.scheduler:
             # The workers run elsewhere, in folders of their own: a relative
@@ -617,9 +640,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                              f"{'is a folder' if os.path.isdir(args.out) else 'no folder ' + folder}")
         if args.out.lower().endswith(SQLITE_EXTENSIONS):
             run = {"recipe": args.recipe, "recipe_text": job.recipe_text, "model": args.model, "sources": sources}
-            output = SqliteOutput(args.out, args.resume, run)
+            output = SqliteOutput(args.out, args.resume, run, job.header)
         else:
-            output = CsvOutput(args.out, args.resume)
+            output = CsvOutput(args.out, args.resume, job.header)
         done = set(output.done)
         if args.scheduler:
             done |= {os.path.abspath(d) for d in output.done}

@@ -18,6 +18,9 @@ HEADER = _et.csv_header()
 INTEGER_COLUMNS = ("index", "status")
 TEXT_COLUMNS = ("source", "record", "type", "name", "status_text")
 REAL_COLUMNS = tuple(c for c in COLUMNS if c not in INTEGER_COLUMNS + TEXT_COLUMNS)
+# With a calibration: the plane columns (suffix _mm) after the pixel columns.
+PLANE_HEADER = _et.csv_header(True)
+PLANE_COLUMNS: Tuple[str, ...] = tuple(PLANE_HEADER.rstrip("\n").split(","))
 SQLITE_EXTENSIONS = (".sqlite", ".sqlite3", ".db")
 
 
@@ -32,8 +35,8 @@ def csv_text(text: str) -> str:
     return '"' + text.replace('"', '""') + '"'
 
 
-def error_row(source: str, message: str) -> str:
-    cells = [""] * len(COLUMNS)
+def error_row(source: str, message: str, header: str = HEADER) -> str:
+    cells = [""] * (len(PLANE_COLUMNS) if header == PLANE_HEADER else len(COLUMNS))
     cells[COLUMNS.index("source")] = csv_text(source)
     cells[COLUMNS.index("record")] = "error"
     cells[COLUMNS.index("status_text")] = csv_text(message)
@@ -47,8 +50,9 @@ def parse_rows(text: str) -> List[List[str]]:
 class CsvOutput:
     """Rows appended to PATH.partial; renamed to PATH when the run is complete."""
 
-    def __init__(self, path: str, resume: bool):
+    def __init__(self, path: str, resume: bool, header: str = HEADER):
         self.path = path
+        self.header = header
         self.partial = path + ".partial"
         self.done: List[str] = []
         self.resumed = False
@@ -58,18 +62,19 @@ class CsvOutput:
             self.resumed = True
         else:
             with open(self.partial, "w", newline="") as f:
-                f.write(HEADER)
+                f.write(self.header)
         self.file = open(self.partial, "a", newline="")
 
     def _resume_from(self, start: str) -> None:
         with open(start, "r", newline="") as f:
             text = f.read()
-        if not text.startswith(HEADER):
+        header = self.header
+        if not text.startswith(header) or (header == HEADER and text.startswith(PLANE_HEADER)):
             raise ResultsError(f"{start}:1: not a results file of edgetriangle (its header differs)")
         # Only the last image's rows can be incomplete: drop them, it is
         # inspected again.
-        keep, sources, offset = len(HEADER), [], len(HEADER)
-        for line in io.StringIO(text[len(HEADER):], newline=""):
+        keep, sources, offset = len(header), [], len(header)
+        for line in io.StringIO(text[len(header):], newline=""):
             if not line.endswith("\n"):
                 break
             cells = next(csv.reader([line]))
@@ -107,8 +112,9 @@ class SqliteOutput:
     """Table `rows` (the CSV columns, typed; empty cells NULL) and table
     `run` (recipe, model, sources); each chunk is one transaction."""
 
-    def __init__(self, path: str, resume: bool, run: dict):
+    def __init__(self, path: str, resume: bool, run: dict, header: str = HEADER):
         self.path = path
+        self.columns = tuple(header.rstrip("\n").split(","))
         self.partial = path + ".partial"
         self.done: List[str] = []
         self.resumed = False
@@ -146,7 +152,7 @@ class SqliteOutput:
             self.resumed = True
             return
         columns = ", ".join(f'"{c}" {"INTEGER" if c in INTEGER_COLUMNS else "TEXT" if c in TEXT_COLUMNS else "REAL"}'
-                            for c in COLUMNS)
+                            for c in self.columns)
         with self.db:
             self.db.execute("DROP TABLE IF EXISTS rows")
             self.db.execute("DROP TABLE IF EXISTS run")
@@ -159,17 +165,17 @@ class SqliteOutput:
         rows = []
         for cells in parse_rows(text):
             values = []
-            for name, cell in zip(COLUMNS, cells):
+            for name, cell in zip(self.columns, cells):
                 if cell == "" and name not in ("source", "record"):
                     values.append(None)
                 elif name in INTEGER_COLUMNS:
                     values.append(int(cell))
-                elif name in REAL_COLUMNS:
+                elif name not in TEXT_COLUMNS:
                     values.append(float(cell))
                 else:
                     values.append(cell)
             rows.append(values)
-        marks = ", ".join("?" * len(COLUMNS))
+        marks = ", ".join("?" * len(self.columns))
         with self.db:
             self.db.executemany(f"INSERT INTO rows VALUES ({marks})", rows)
 
@@ -190,7 +196,7 @@ def read_rows_text(text: str):
     import pandas as pd
 
     dtypes = {c: "Int64" for c in INTEGER_COLUMNS}
-    dtypes.update({c: "float64" for c in REAL_COLUMNS})
+    dtypes.update({c: "float64" for c in REAL_COLUMNS + PLANE_COLUMNS[len(COLUMNS):]})
     dtypes.update({c: "string" for c in TEXT_COLUMNS})
-    na = {c: [""] for c in COLUMNS}
+    na = {c: [""] for c in PLANE_COLUMNS}
     return pd.read_csv(io.StringIO(text), dtype=dtypes, keep_default_na=False, na_values=na)

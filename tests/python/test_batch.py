@@ -377,3 +377,29 @@ def test_ctrl_c_once_the_local_cluster_took_over_is_one_line_too(sample, tmp_pat
         f"edgetriangle.batch: interrupted: {kept} image(s) are written to {tmp_path / 'results.csv.partial'}; "
         "run the same command with --resume to inspect the rest"], err
     assert subprocess.run(["pgrep", "-g", str(running.pid)], capture_output=True).returncode == 1  # none left
+
+
+def png_with_bad_data(whole: bytes) -> bytes:
+    """Every chunk complete, the image data scrambled: the first IDAT's
+    bytes inverted (its CRC no longer matches)."""
+    at = whole.index(b"IDAT")
+    length = int.from_bytes(whole[at - 4:at], "big")
+    return whole[:at + 4] + bytes(255 - b for b in whole[at + 4:at + 4 + length]) + whole[at + 4 + length:]
+
+
+@pytest.mark.parametrize("case", [
+    ("a PNG cut within its signature", lambda whole: whole[:5], "a PNG file cut off after 5 bytes (within its signature)"),
+    ("a PNG cut at a chunk's end", lambda whole: whole[:33], "a PNG file cut off after 33 bytes (it ends before its last chunk)"),
+    ("a PNG with damaged data", png_with_bad_data, "a damaged PNG file (its chunks are complete"),
+    ("a PGM cut off", lambda whole: b"P5\n320 240\n255\n" + bytes(100), "a damaged PGM/PPM file"),
+    ("a BMP cut off", lambda whole: b"BM" + bytes(40), "a damaged BMP file"),
+    ("binary bytes", lambda whole: bytes(range(256)), "not a readable PGM/PPM, PNG or BMP image: its first bytes are of no such format"),
+], ids=lambda c: c[0])
+def test_an_unreadable_image_says_what_its_bytes_are(sample, tmp_path, case):
+    _, make, reason = case
+    path = tmp_path / "shot.png"
+    path.write_bytes(make((sample / "source.png").read_bytes()))
+    tool = subprocess.run([TOOL, "inspect", "--recipe", str(sample / "part.recipe"), "--model", str(sample / "model.png"),
+                           "--source", str(path)], capture_output=True, text=True)
+    assert tool.returncode == 2
+    assert tool.stderr.startswith(f"edgetriangle: {path}: cannot read the image: {reason}"), tool.stderr

@@ -454,3 +454,23 @@ def test_lint_refuses_what_the_reader_would_misread_one_key_at_a_time(server):
         line = text.count("\n")
         assert any(f["message"].startswith(f"{field['key']}00={value} ") for f in answer["lint"] if f["line"] == line), \
             (field["key"], answer["lint"])
+
+
+def test_the_recipe_answer_gives_the_windows_the_library_measures(server, sample):
+    text = server.call("GET", "/api/recipe")[2].decode()
+    model = json.loads(server.call("GET", "/api/images")[2])["model"]
+    cases = [  # region left, top, width, height -> window width, or None where none can be cut
+        ((10, 20, 100, 30), 104), ((10, 20, 101, 30), 104), ((10, 20, 104, 30), 108),
+        ((model["width"] - 100, 0, 100, 10), 104), ((model["width"] - 99, 0, 100, 10), None), ((0, 0, 0, 10), None),
+    ]
+    for (left, top, width, height), expected in cases:
+        edited = re.sub(r"MARKER_ROI_LEFT_00=-?\d+", f"MARKER_ROI_LEFT_00={left}", text)
+        edited = re.sub(r"MARKER_ROI_TOP_00=-?\d+", f"MARKER_ROI_TOP_00={top}", edited)
+        edited = re.sub(r"MARKER_ROI_WIDTH_00=-?\d+", f"MARKER_ROI_WIDTH_00={width}", edited)
+        edited = re.sub(r"MARKER_ROI_HEIGHT_00=-?\d+", f"MARKER_ROI_HEIGHT_00={height}", edited)
+        status, _, answer = server.call("PUT", "/api/recipe", edited.encode(), "text/plain")
+        assert status == 200
+        windows = json.loads(answer)["windows"]
+        assert len(windows) == edited.count("MARKER_ROI_LEFT_")
+        want = None if expected is None else {"left": left, "top": top, "width": expected, "height": height}
+        assert windows[0] == want, (left, top, width, height)

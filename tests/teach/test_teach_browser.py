@@ -469,6 +469,22 @@ def test_a_turned_part_is_drawn_turned_and_its_angle_shown(sample, tmp_path, bro
         field = browser.find_element(By.CSS_SELECTOR, '#model-fields [data-key="MODEL_ANGLE_RANGE_"]')
         assert float(field.get_attribute("value")) == 180
 
+        # Marker 4's hole where the pose puts it: a drag along the part's own x moves the region along x.
+        import math
+        a = math.radians(37.0)
+        def placed(x, y):
+            return (331.4 + math.cos(a) * (x - 160) + math.sin(a) * (y - 120),
+                    236.7 - math.sin(a) * (x - 160) + math.cos(a) * (y - 120))
+        drag_on_image(browser, placed(200.4, 60.7), placed(203.4, 60.7))
+        wait(browser, lambda d: "Marker 4" in d.find_element(By.ID, "marker-title").text, "the turned marker is picked")
+        left = browser.find_element(By.CSS_SELECTOR, '#marker-fields [data-key="MARKER_ROI_LEFT_"]')
+        top = browser.find_element(By.CSS_SELECTOR, '#marker-fields [data-key="MARKER_ROI_TOP_"]')
+        wait(browser, lambda d: left.get_attribute("value") == "173", "moved along the part's x")
+        assert top.get_attribute("value") == "30"
+        wait(browser, lambda d: "radius 20.2" in markers(d)[3][0], "measured again where it was moved")
+        browser.find_element(By.TAG_NAME, "body").send_keys(Keys.CONTROL, "z")
+        wait(browser, lambda d: left.get_attribute("value") == "170", "undone")
+
         browser.find_element(By.ID, "run-all").click()
         wait(browser, lambda d: "2 images inspected" in d.find_element(By.ID, "all-progress").text, "all images run")
         cells = texts(browser, "#all-table tbody tr td:nth-child(2)")

@@ -17,6 +17,7 @@
 #include "results/ImageFileProblem.h"
 #include "Overlay.h"
 #include "RecipeRefusal.h"
+#include "results/PlaneInspection.h"
 #include "results/ResultOutput.h"
 
 namespace edgetriangle::tool {
@@ -139,6 +140,15 @@ int RunInspect(const InspectOptions& options)
                   << ImageFileProblem(options.model) << "\n";
         return 2;
     }
+    CCalibration calibration;
+    const bool plane = !options.calibration.empty();
+    if (plane) {
+        std::string problem;
+        if (!calibration.Load(options.calibration, problem)) {
+            std::cerr << "edgetriangle: " << options.calibration << ": cannot read the calibration: " << problem << "\n";
+            return 2;
+        }
+    }
     std::vector<std::string> sources;
     if (!ExpandSources(options.sources, sources)) return 2;
     const bool several = sources.size() > 1;
@@ -173,6 +183,7 @@ int RunInspect(const InspectOptions& options)
 
     const std::vector<std::string> overlays = OverlayPaths(options, sources);
     const AfterInspection draw = [&](std::size_t index, const CQelImageData& source, Inspection& inspection) {
+        if (plane && !MapOntoPlane(calibration, options.calibration, recipe, source, inspection)) return;
         if (overlays[index].empty()) return;
         if (!DrawOverlay(source, recipe, inspection, overlays[index]))
             inspection.overlayError = overlays[index] + ": cannot write the overlay: " + WriteProblem(overlays[index]);
@@ -180,12 +191,12 @@ int RunInspect(const InspectOptions& options)
 
     int exitCode = 0;
     bool first = true;
-    if (options.format == "csv") WriteCsvHeader(std::cout);
+    if (options.format == "csv") WriteCsvHeader(std::cout, plane);
     const Report report = [&](const Inspection& inspection) {
         if (options.format == "json") {
             std::cout << JsonLine(ToJson(recipe, inspection)) << "\n";
         } else if (options.format == "csv") {
-            WriteCsvRows(std::cout, recipe, inspection);
+            WriteCsvRows(std::cout, recipe, inspection, plane);
         } else {
             if (!first) std::cout << "\n";
             WriteTable(std::cout, recipe, inspection);

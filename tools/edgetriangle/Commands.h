@@ -14,6 +14,7 @@ struct InspectOptions {
     std::string format = "table";
     std::string overlay;               // one source: the file; several: a folder
     unsigned jobs = 0;                 // 0: all cores
+    std::string calibration;           // a calibration file: results on the measurement plane too
     bool force = false;                // run a recipe that would fail every image
 };
 

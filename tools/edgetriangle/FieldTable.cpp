@@ -1,10 +1,9 @@
 #include "FieldTable.h"
 
-#include <charconv>
 #include <cmath>
 #include <ostream>
 
-#include <edgetriangle/recipe/RecipeFields.h>
+#include <edgetriangle/EdgeTriangle.h>
 
 namespace edgetriangle::tool {
 namespace {
@@ -50,9 +49,7 @@ std::string Otherwise(const RecipeField& field)
 // Shortest text that reads back as the value.
 std::string Number(double value)
 {
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 8);
-    std::string text(buffer, written.ec == std::errc() ? written.ptr : buffer);
+    std::string text = recipe::FormatRecipeReal(value);
     while (text.size() > 1 && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
     return text;

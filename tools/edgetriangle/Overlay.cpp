@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <edgetriangle/EdgeTriangle.h>
@@ -56,7 +57,7 @@ void Label(Canvas& canvas, std::vector<Box>& placed, double left, double top, do
 }
 
 // Formula values, bottom left, as many as fit in a third of the picture.
-void Legend(Canvas& canvas, const CRecipeTriangle& recipe, const CResultTriangle& r)
+void Legend(Canvas& canvas, const CRecipeTriangle& recipe, const CResultTriangle& r, const PlaneResults* plane)
 {
     const std::size_t count = std::max(recipe.m_RecipeFormula.size(), r.m_ResultFormula.size());
     const std::size_t room = static_cast<std::size_t>(std::max(1, canvas.Height() / 30));
@@ -67,6 +68,9 @@ void Legend(Canvas& canvas, const CRecipeTriangle& recipe, const CResultTriangle
         const std::string name = f ? f->m_ResultName : recipe.m_RecipeFormula[i].m_ResultName;
         char value[64];
         std::snprintf(value, sizeof value, "%.4f", f ? f->m_Value : 0.0);
+        if (plane && i < plane->formulas.size() && plane->formulas[i].m_Status == status::kSuccess)
+            std::snprintf(value + std::strlen(value), sizeof value - std::strlen(value), ", %.4f mm",
+                          plane->formulas[i].m_Value);
         const bool good = f && f->m_Status == status::kSuccess;
         canvas.Text(4, y, name + (good ? " = " + std::string(value) : ": " + StatusText(Stage::Formula, f ? f->m_Status : 0)),
                     good ? kGood : kBad);
@@ -206,7 +210,7 @@ bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
     const PartPlacement placement = Placement(recipe, inspection);
     if (placement.located && placement.turned) {
         DrawTurnedMarkers(canvas, labels, recipe, r, placement);
-        Legend(canvas, recipe, r);
+        Legend(canvas, recipe, r, inspection.plane ? &*inspection.plane : nullptr);
         return canvas.Save(path);
     }
     double ox = 0, oy = 0;
@@ -239,9 +243,21 @@ bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
             std::snprintf(text, sizeof text, "%zu %.2fx%.2f %.1f", i + 1, m.m_FirstX, m.m_SecondX,
                           m.m_Length);
         }
+        // With a calibration the label reads in mm on the plane.
+        if (good && inspection.plane && i < inspection.plane->markers.size()) {
+            const PlaneMarker& p = inspection.plane->markers[i];
+            if (!p.measured)
+                std::snprintf(text, sizeof text, "%zu no mm value", i + 1);
+            else if (m.m_MeasureType == measure::kLine)
+                std::snprintf(text, sizeof text, "%zu L=%.4f mm", i + 1, p.length);
+            else if (m.m_MeasureType == measure::kCircle)
+                std::snprintf(text, sizeof text, "%zu R=%.4f mm", i + 1, p.radius);
+            else
+                std::snprintf(text, sizeof text, "%zu %.3fx%.3f mm %.1f", i + 1, p.major, p.minor, p.angle);
+        }
         Label(canvas, labels, left, top, bottom, text, good ? kGood : kBad);
     }
-    Legend(canvas, recipe, r);
+    Legend(canvas, recipe, r, inspection.plane ? &*inspection.plane : nullptr);
     return canvas.Save(path);
 }
 

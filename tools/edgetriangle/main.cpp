@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "CalibrateCommand.h"
 #include "Commands.h"
 #include "FieldTable.h"
 #include "Lint.h"
@@ -31,6 +32,9 @@ int main(int argc, char** argv)
         ->check(CLI::IsMember({"table", "json", "csv"}));
     inspectCommand->add_option("--overlay", inspect.overlay,
                                "PNG to draw the results on; a folder when there are several sources");
+    inspectCommand->add_option("--calibration", inspect.calibration,
+                               "Calibration file (from 'edgetriangle calibrate'): results on the measurement plane "
+                               "in mm too");
     inspectCommand->add_option("--jobs", inspect.jobs, "Parallel inspections (default: all cores; at most 256)");
     inspectCommand->add_flag("--force", inspect.force,
                              "Inspect even with a recipe that holds no model or lines that are not KEY=VALUE");
@@ -96,12 +100,31 @@ int main(int argc, char** argv)
     teachCommand->add_option("--model", teach.model, "Model image (PGM/PPM, PNG, BMP)")->required();
     teachCommand->add_option("--recipe", teach.recipe, "Recipe file to edit and save (a new one when missing)");
     teachCommand->add_option("--sources", teach.sources, "Source images or folders of images")->expected(0, -1);
+    teachCommand->add_option("--calibration", teach.calibration,
+                             "Calibration file: the sources' inspections add values in mm on the measurement plane");
     teachCommand->add_option("--port", teach.port, "Port to listen on (default: any free port)")
         ->check(CLI::Range(0, 65535));
     teachCommand->add_option("--host", teach.host, "Address to listen on (default 127.0.0.1, this machine only)");
     teachCommand->footer("Example:\n  edgetriangle teach --model model.png --recipe part.recipe --sources shots/\n"
                          "Prints the address to open, with its access token; Ctrl+C stops the server.\nExit code: 0 "
                          "stopped, 2 bad usage or unreadable input.");
+
+    CalibrateOptions calibrate;
+    CLI::App* calibrateCommand = app.add_subcommand(
+        "calibrate", "Estimate the camera and the measurement plane from views of a chessboard or circle grid");
+    calibrateCommand->add_option("--pattern", calibrate.pattern,
+                                 "chessboard:COLSxROWS:PITCH (inner corners) or circles:COLSxROWS:PITCH; PITCH in mm")
+        ->required();
+    calibrateCommand->add_option("-o,--output", calibrate.output, "Calibration file to write (JSON)")->required();
+    calibrateCommand->add_option("--plane", calibrate.plane,
+                                 "Which image (from 1) lies on the measurement plane (default 1)");
+    calibrateCommand->add_option("--plot", calibrate.plot, "PNG of the residual vectors over the field");
+    calibrateCommand->add_option("images", calibrate.images, "Views of the target (PGM/PPM, PNG, BMP)")->required();
+    calibrateCommand->footer(
+        "Example:\n  edgetriangle calibrate --pattern chessboard:9x6:5 -o station.json --plot residuals.png "
+        "views/*.png\nOne image makes a plane-only calibration (homography and one radial term).\nPlane "
+        "coordinates: origin at the first inner corner (or centre) of the plane view, X along its first row.\n"
+        "Exit code: 0 written, 2 bad usage or unusable input (nothing written).");
 
     try {
         app.parse(argc, argv);
@@ -121,5 +144,6 @@ int main(int argc, char** argv)
     if (*recipesCommand) return RunRecipes(list);
     if (*keysCommand) return RunKeys(keys, std::cout);
     if (*teachCommand) return RunTeach(teach);
+    if (*calibrateCommand) return RunCalibrate(calibrate, std::cout);
     return 2;
 }

@@ -44,6 +44,8 @@ bool InspectFile(CEdgeTriangle& engine, const CRecipeTriangle& recipe, CQelImage
     engine.ResetResultTriangle();
     inspection.code = engine.ProcessTriangle(&source, recipe);
     inspection.results = *engine.GetResultTriangle();
+    inspection.modelNotes = engine.GetResultModelNotes();
+    inspection.markerNotes = engine.GetResultMarkerNotes();
     inspection.contours.clear();
     for (std::size_t i = 0; i < inspection.results.m_ResultMarker.size(); ++i)
         inspection.contours.push_back(engine.GetContourPoints(i));

@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <edgetriangle/EdgeTriangle.h>
+
+#include "PlaneResults.h"
 
 namespace edgetriangle::tool {
 
@@ -19,6 +22,9 @@ struct Inspection {
     // Per marker result: the edge points of a refined contour, in the
     // marker window's pixels (CEdgeTriangle::GetContourPoints).
     std::vector<std::vector<edge::CContourPoint>> contours;
+    std::vector<CResultModelNote> modelNotes;    // beside results' models: reasons, sub-pixel outcome
+    std::vector<CResultMarkerNote> markerNotes;  // beside results' markers: reasons, contour fit
+    std::optional<PlaneResults> plane;  // with a calibration: the results on the measurement plane
     bool ok() const;           // read, code 1 and every record 1 (the overlay aside)
 };
 

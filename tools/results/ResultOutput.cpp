@@ -118,11 +118,13 @@ std::string CsvNumber(double value)
     return buffer;
 }
 
-constexpr int kCsvColumns = 23;
+constexpr int kPixelColumns = 23;
+constexpr int kCsvColumns = kPixelColumns + 9;
 
 // One CSV row, filled by column name so that the order lives in one place.
 class CsvRow {
 public:
+    explicit CsvRow(bool plane = false) : m_Count(plane ? kCsvColumns : kPixelColumns) {}
     void Set(const char* column, const std::string& value)
     {
         for (int i = 0; i < kCsvColumns; ++i)
@@ -132,12 +134,12 @@ public:
     void Set(const char* column, int value) { Set(column, std::to_string(value)); }
     void Write(std::ostream& out) const
     {
-        for (int i = 0; i < kCsvColumns; ++i) out << (i ? "," : "") << m_Cells[i];
+        for (int i = 0; i < m_Count; ++i) out << (i ? "," : "") << m_Cells[i];
         out << "\n";
     }
-    static void Header(std::ostream& out)
+    static void Header(std::ostream& out, bool plane)
     {
-        for (int i = 0; i < kCsvColumns; ++i) out << (i ? "," : "") << kNames[i];
+        for (int i = 0; i < (plane ? kCsvColumns : kPixelColumns); ++i) out << (i ? "," : "") << kNames[i];
         out << "\n";
     }
 
@@ -147,9 +149,63 @@ private:
         "status",          "status_text",     "value",           "score",          "minor_axis",
         "angle",           "center_x",        "center_y",        "first_x",        "first_y",
         "second_x",        "second_y",        "source_center_x", "source_center_y", "source_first_x",
-        "source_first_y",  "source_second_x", "source_second_y"};
+        "source_first_y",  "source_second_x", "source_second_y", "value_mm",       "minor_axis_mm",
+        "angle_mm",        "center_x_mm",     "center_y_mm",     "first_x_mm",     "first_y_mm",
+        "second_x_mm",     "second_y_mm"};
+    int m_Count;
     std::string m_Cells[kCsvColumns];
 };
+
+const PlaneMarker* PlaneOf(const Inspection& inspection, std::size_t number)
+{
+    if (!inspection.plane || number == 0 || number > inspection.plane->markers.size()) return nullptr;
+    return &inspection.plane->markers[number - 1];
+}
+
+const CResultFormula* PlaneFormulaOf(const Inspection& inspection, std::size_t number)
+{
+    if (!inspection.plane || number == 0 || number > inspection.plane->formulas.size()) return nullptr;
+    return &inspection.plane->formulas[number - 1];
+}
+
+// The plane line of a marker in the table, in the calibration's unit.
+std::string PlaneText(int type, const PlaneMarker& p)
+{
+    if (!p.measured) return "mm      none: " + p.reason;
+    if (type == 0)
+        return Pad("length " + Fixed(p.length, 4) + " mm", 30) + "plane   " + Pad(Point(p.centreX, p.centreY), 20) +
+               Pad(Point(p.firstX, p.firstY), 20) + Point(p.secondX, p.secondY);
+    if (type == 1) return Pad("radius " + Fixed(p.radius, 4) + " mm", 30) + "plane   " + Point(p.centreX, p.centreY);
+    return Pad("axes " + Fixed(p.major, 4) + " x " + Fixed(p.minor, 4) + " mm", 30) + "plane   " +
+           Pad(Point(p.centreX, p.centreY), 20) + "angle " + Fixed(p.angle) + " deg";
+}
+
+Json PlaneJson(int type, const PlaneMarker& p)
+{
+    if (!p.measured) return nullptr;
+    if (type == 0)
+        return {{"first", {p.firstX, p.firstY}}, {"second", {p.secondX, p.secondY}}, {"length", p.length}};
+    if (type == 1) return {{"centre", {p.centreX, p.centreY}}, {"radius", p.radius}};
+    return {{"centre", {p.centreX, p.centreY}}, {"axes", {p.major, p.minor}}, {"angle", p.angle}};
+}
+
+}  // namespace
+
+namespace {
+
+template <class Note>
+const Note* NoteOf(const std::vector<Note>& notes, std::size_t number)
+{
+    return number >= 1 && number <= notes.size() ? &notes[number - 1] : nullptr;
+}
+
+std::string ReasonOf(const CResultModelNote* note) { return note ? note->m_Reason : std::string(); }
+std::string ReasonOf(const CResultMarkerNote* note) { return note ? note->m_Reason : std::string(); }
+
+nlohmann::ordered_json TextOrNull(const std::string& text)
+{
+    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+}
 
 }  // namespace
 
@@ -168,19 +224,24 @@ void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspecti
     out << "\nmodels (source frame)\n";
     out << "  #  status                         score    centre              rectangle (left top right bottom)\n";
     for (const ModelEntry& e : Entries(recipe.m_RecipeModel, r.m_ResultModel)) {
+        const CResultModelNote* note = NoteOf(inspection.modelNotes, e.number);
         if (!HasPosition(e)) {
             std::snprintf(line, sizeof line, "  %-2zu %s\n", e.number, Status(Stage::Model, e.Status()).c_str());
             out << line;
+            if (!ReasonOf(note).empty()) Emit(out, "     " + Printable(note->m_Reason));
             continue;
         }
         const CResultModel& m = *e.result;
         const bool subpixel = e.recipe && e.recipe->m_TypeSubpixel == 1;
+        const bool declined = subpixel && note && note->m_Subpixel == 0;
         const std::string angle =
             e.recipe && e.recipe->m_AngleRange != 0.0 ? "  angle " + Fixed(m.m_Angle, 4) + " deg" : "";
         std::snprintf(line, sizeof line, "  %-2zu %-30s %7.4f  %-18s  %d %d %d %d%s%s\n", e.number,
                       Status(Stage::Model, m.m_Status).c_str(), m.m_Score, Point(m.m_CenterX, m.m_CenterY).c_str(),
-                      m.m_Left, m.m_Top, m.m_Right, m.m_Bottom, angle.c_str(), subpixel ? "  (sub-pixel centre)" : "");
+                      m.m_Left, m.m_Top, m.m_Right, m.m_Bottom, angle.c_str(),
+                      declined ? "  (whole-pixel centre)" : subpixel ? "  (sub-pixel centre)" : "");
         out << line;
+        if (declined) Emit(out, "     sub-pixel centre not made: " + Printable(note->m_SubpixelReason));
     }
 
     double ox = 0, oy = 0;
@@ -200,8 +261,9 @@ void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspecti
         const int type = MeasureType(e);
         const std::string head = "  " + Pad(std::to_string(e.number), 3) + Pad(MeasureTypeName(type), 9) +
                                  Pad(Status(Stage::Marker, e.Status()), 34);
+        const CResultMarkerNote* note = NoteOf(inspection.markerNotes, e.number);
         if (!e.Done()) {
-            Emit(out, head);
+            Emit(out, head + Printable(ReasonOf(note)));
             continue;
         }
         const CResultMarker& m = *e.result;
@@ -229,13 +291,25 @@ void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspecti
         if (located || !second.empty())
             Emit(out, std::string(head.size(), ' ') + Pad(second, 30) +
                           (located ? "source  " + points(ox, oy, true) : std::string()));
+        if (note && note->m_Refined == 1) {
+            char fit[128];
+            std::snprintf(fit, sizeof fit, "fit: residual %.3f px, %d points used, %d rejected", note->m_Residual,
+                          note->m_PointsUsed, note->m_PointsRejected);
+            Emit(out, std::string(head.size(), ' ') + fit);
+        }
+        if (const PlaneMarker* p = PlaneOf(inspection, e.number)) Emit(out, std::string(head.size(), ' ') + PlaneText(type, *p));
     }
 
     out << "\nformulas\n";
     out << "  #  name                 status                         value\n";
     for (const FormulaEntry& e : Entries(recipe.m_RecipeFormula, r.m_ResultFormula)) {
+        std::string plane;
+        if (inspection.plane) {
+            const CResultFormula* f = PlaneFormulaOf(inspection, e.number);
+            plane = f && f->m_Status == 1 ? "  on the plane " + Fixed(f->m_Value, 6) : "  on the plane: none";
+        }
         Emit(out, "  " + Pad(std::to_string(e.number), 3) + Pad(Printable(FormulaName(e)), 21) +
-                      Pad(Status(Stage::Formula, e.Status()), 31) + (e.Done() ? Fixed(e.result->m_Value, 6) : ""));
+                      Pad(Status(Stage::Formula, e.Status()), 31) + (e.Done() ? Fixed(e.result->m_Value, 6) + plane : ""));
     }
 }
 
@@ -277,7 +351,14 @@ nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& i
             model["center"] = JsonPoint(m.m_CenterX, m.m_CenterY);
             model["rect"] = {{"left", m.m_Left}, {"top", m.m_Top}, {"right", m.m_Right}, {"bottom", m.m_Bottom}};
         }
-        if (e.recipe && e.recipe->m_TypeSubpixel != 0) model["subpixel"] = e.recipe->m_TypeSubpixel;
+        const CResultModelNote* note = NoteOf(inspection.modelNotes, e.number);
+        model["reason"] = TextOrNull(ReasonOf(note));
+        if (e.recipe && e.recipe->m_TypeSubpixel != 0) {
+            model["subpixel"] = e.recipe->m_TypeSubpixel;
+            // Whether the centre was refined, and why not when it was not.
+            model["subpixel_made"] = note && note->m_Subpixel == 1;
+            model["subpixel_reason"] = TextOrNull(note && note->m_Subpixel == 0 ? note->m_SubpixelReason : "");
+        }
         if (e.recipe && e.recipe->m_AngleRange != 0.0) {
             model["angle_range"] = e.recipe->m_AngleRange;
             model["angle"] = HasPosition(e) ? Json(e.result->m_Angle) : Json(nullptr);
@@ -318,18 +399,36 @@ nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& i
             marker["axes"] = done ? Json{{"major", m.m_FirstX}, {"minor", m.m_SecondX}} : Json(nullptr);
             marker["angle"] = done ? Json(m.m_Length) : Json(nullptr);
         }
-        if (type != measure::kLine && e.recipe && e.recipe->m_TypeContour != 0) marker["contour"] = e.recipe->m_TypeContour;
+        const CResultMarkerNote* note = NoteOf(inspection.markerNotes, e.number);
+        marker["reason"] = TextOrNull(ReasonOf(note));
+        if (type != measure::kLine && e.recipe && e.recipe->m_TypeContour != 0) {
+            marker["contour"] = e.recipe->m_TypeContour;
+            const bool fitted = done && note && note->m_Refined == 1;
+            marker["residual"] = fitted ? Json(note->m_Residual) : Json(nullptr);
+            marker["points_used"] = fitted ? Json(note->m_PointsUsed) : Json(nullptr);
+            marker["points_rejected"] = fitted ? Json(note->m_PointsRejected) : Json(nullptr);
+        }
         marker["model_frame"] = done ? frame(0, 0, false) : Json(nullptr);
         marker["source_frame"] = done && located ? frame(ox, oy, true) : Json(nullptr);
+        if (inspection.plane) {
+            const PlaneMarker* p = PlaneOf(inspection, e.number);
+            marker["mm"] = p ? PlaneJson(type, *p) : Json(nullptr);
+            if (p && !p->measured && !p->reason.empty()) marker["mm_reason"] = p->reason;
+        }
         j["markers"].push_back(marker);
     }
 
     for (const FormulaEntry& e : Entries(recipe.m_RecipeFormula, r.m_ResultFormula)) {
-        j["formulas"].push_back({{"index", e.number},
-                                 {"name", FormulaName(e)},
-                                 {"status", e.Status()},
-                                 {"status_text", StatusText(Stage::Formula, e.Status())},
-                                 {"value", e.Done() ? Json(e.result->m_Value) : Json(nullptr)}});
+        Json formula = {{"index", e.number},
+                        {"name", FormulaName(e)},
+                        {"status", e.Status()},
+                        {"status_text", StatusText(Stage::Formula, e.Status())},
+                        {"value", e.Done() ? Json(e.result->m_Value) : Json(nullptr)}};
+        if (inspection.plane) {
+            const CResultFormula* f = PlaneFormulaOf(inspection, e.number);
+            formula["value_mm"] = f && f->m_Status == 1 ? Json(f->m_Value) : Json(nullptr);
+        }
+        j["formulas"].push_back(formula);
     }
     return j;
 }
@@ -339,13 +438,13 @@ std::string JsonLine(const nlohmann::ordered_json& json)
     return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void WriteCsvHeader(std::ostream& out) { CsvRow::Header(out); }
+void WriteCsvHeader(std::ostream& out, bool plane) { CsvRow::Header(out, plane); }
 
-void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspection& inspection)
+void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspection& inspection, bool plane)
 {
     const std::string source = CsvText(inspection.source);
     if (!inspection.error.empty()) {
-        CsvRow row;
+        CsvRow row(plane);
         row.Set("source", source);
         row.Set("record", std::string("error"));
         row.Set("status_text", CsvText(inspection.error));
@@ -354,7 +453,7 @@ void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspec
     }
     const CResultTriangle& r = inspection.results;
     {
-        CsvRow row;
+        CsvRow row(plane);
         row.Set("source", source);
         row.Set("record", std::string("run"));
         row.Set("status", inspection.code);
@@ -362,14 +461,14 @@ void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspec
         row.Write(out);
     }
     if (!inspection.overlayError.empty()) {
-        CsvRow row;
+        CsvRow row(plane);
         row.Set("source", source);
         row.Set("record", std::string("overlay"));
         row.Set("status_text", CsvText(inspection.overlayError));
         row.Write(out);
     }
     for (const ModelEntry& e : Entries(recipe.m_RecipeModel, r.m_ResultModel)) {
-        CsvRow row;
+        CsvRow row(plane);
         row.Set("source", source);
         row.Set("record", std::string("model"));
         row.Set("index", static_cast<int>(e.number));
@@ -390,7 +489,7 @@ void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspec
     auto sourceY = [&](double x, double y) { return placement.turned ? Placed(placement, x, y, 1) : y + oy; };
     for (const MarkerEntry& e : Entries(recipe.m_RecipeMarker, r.m_ResultMarker)) {
         const int type = MeasureType(e);
-        CsvRow row;
+        CsvRow row(plane);
         row.Set("source", source);
         row.Set("record", std::string("marker"));
         row.Set("index", static_cast<int>(e.number));
@@ -423,10 +522,25 @@ void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspec
                 }
             }
         }
+        if (const PlaneMarker* p = PlaneOf(inspection, e.number); p && p->measured) {
+            row.Set("value_mm", type == 0 ? p->length : type == 1 ? p->radius : p->major);
+            if (type == 2) {
+                row.Set("minor_axis_mm", p->minor);
+                row.Set("angle_mm", p->angle);
+            }
+            row.Set("center_x_mm", p->centreX);
+            row.Set("center_y_mm", p->centreY);
+            if (type == 0) {
+                row.Set("first_x_mm", p->firstX);
+                row.Set("first_y_mm", p->firstY);
+                row.Set("second_x_mm", p->secondX);
+                row.Set("second_y_mm", p->secondY);
+            }
+        }
         row.Write(out);
     }
     for (const FormulaEntry& e : Entries(recipe.m_RecipeFormula, r.m_ResultFormula)) {
-        CsvRow row;
+        CsvRow row(plane);
         row.Set("source", source);
         row.Set("record", std::string("formula"));
         row.Set("index", static_cast<int>(e.number));
@@ -434,6 +548,8 @@ void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspec
         row.Set("status", e.Status());
         row.Set("status_text", CsvText(StatusText(Stage::Formula, e.Status())));
         if (e.Done()) row.Set("value", e.result->m_Value);
+        if (const CResultFormula* f = PlaneFormulaOf(inspection, e.number); f && f->m_Status == 1)
+            row.Set("value_mm", f->m_Value);
         row.Write(out);
     }
 }

@@ -17,13 +17,17 @@ void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspecti
 
 // One object per inspection. Every key is always present; what was not
 // measured is null. The opt-in options add their keys only where they are
-// set: "subpixel" on a model, "contour" on a circle or ellipse marker.
+// set: "subpixel" on a model, "contour" on a circle or ellipse marker; with
+// plane results, "mm" (and "mm_reason" where a measured marker has no plane
+// value) on every marker and "value_mm" on every formula.
 nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& inspection);
 // One line; bytes that are not UTF-8 (names come from recipe files) are
 // replaced rather than refused.
 std::string JsonLine(const nlohmann::ordered_json& json);
 
-void WriteCsvHeader(std::ostream& out);
-void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspection& inspection);
+// With `plane`, the plane columns (suffix _mm) follow the pixel columns.
+void WriteCsvHeader(std::ostream& out, bool plane = false);
+void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspection& inspection,
+                  bool plane = false);
 
 }  // namespace edgetriangle::tool

@@ -20,11 +20,13 @@ constexpr int kReach[2] = {2, 1};
 // scatter beyond which its points are noise, not a contour (px).
 constexpr int kCaptureReach = 4;
 constexpr int kMaxCaptureReach = 12;
-constexpr int kCaptures = 4;
+constexpr int kCaptures = 6;
+constexpr double kCleanSpread = 0.1;
+constexpr double kRoundSpread = 0.1;
 constexpr double kCaptureSpacing = 2.0;
 constexpr double kMaxCaptureSpread = 1.5;
 // Fine passes until the curve moves by less than this (px), at most so many.
-constexpr int kFinePasses = 4;
+constexpr int kFinePasses = 16;
 constexpr double kSettledMove = 0.002;
 constexpr int kTrimRounds = 8;
 // A profile of variance above this (blur beyond about 1 px) spans more than
@@ -268,7 +270,8 @@ bool RobustFit(bool ellipse, const std::vector<double>& xs, const std::vector<do
             }
         }
         if (keptX.size() < minimum) return false;
-        if (!changed && round > 0) break;
+        // The same set gives the same fit: nothing to refit.
+        if (!changed) break;
         if (!Fit(ellipse, keptX, keptY, fitted)) return false;
     }
     curve = fitted;
@@ -282,7 +285,7 @@ bool RobustFit(bool ellipse, const std::vector<double>& xs, const std::vector<do
 double ShapeSpread(bool ellipse, const std::vector<double>& xs, const std::vector<double>& ys,
                    const std::vector<char>& used, double spread)
 {
-    if (ellipse) return spread;
+    if (ellipse || spread <= kMaxSpread) return spread;
     std::vector<double> keptX, keptY, residuals;
     for (std::size_t i = 0; i < xs.size(); ++i)
         if (used[i]) {
@@ -384,6 +387,36 @@ bool Capture(bool ellipse, const CGreyView& view, Curve& curve, CGradientField& 
     return true;
 }
 
+// Whether the chain's curve already lies on a clean edge: three quarters
+// of the normals every four pixels find one within 2 px, scattered by no
+// more than a tenth of a pixel about their fit. Such a start (a machined
+// hole, a rendered shape) needs no capture.
+bool OnCleanEdge(bool ellipse, const CGreyView& view, const Curve& curve, CGradientField& field)
+{
+    std::vector<Sample> samples;
+    if (!SampleCurve(curve, view, kSpacing[0], samples)) return false;
+    for (const Sample& s : samples)
+        if (!SegmentInside(view, s.x, s.y, s.nx, s.ny, kReach[0])) return false;
+    if (!CoverCurve(view, curve, samples, kReach[0], field)) return false;
+    double sum = 0.0;
+    for (const Sample& s : samples) sum += GradientAlong(field, s.x, s.y, s.nx, s.ny);
+    if (!(sum != 0.0)) return false;
+    const double polarity = sum > 0.0 ? 1.0 : -1.0;
+    std::vector<double> xs, ys;
+    for (const Sample& s : samples) {
+        CNormalEdge edge;
+        if (!LocateNormalEdge(field, s.x, s.y, s.nx, s.ny, kReach[0], polarity, false, edge)) continue;
+        xs.push_back(s.x + edge.m_Offset * s.nx);
+        ys.push_back(s.y + edge.m_Offset * s.ny);
+    }
+    if (4 * xs.size() < 3 * samples.size()) return false;
+    Curve fitted = curve;
+    std::vector<double> residuals;
+    if (!Fit(ellipse, xs, ys, fitted)) return false;
+    Residuals(fitted, xs, ys, residuals);
+    return 1.4826 * Median(residuals) <= kCleanSpread;
+}
+
 bool Settled(const Curve& a, const Curve& b) noexcept
 {
     return std::max({std::fabs(a.cx - b.cx), std::fabs(a.cy - b.cy), std::fabs(a.a - b.a), std::fabs(a.b - b.b)}) <
@@ -402,12 +435,13 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
     double polarity = 0.0;
     // Repeated while it moves the curve by more than a pixel: each capture
     // starts nearer the rim and looks for it from both sides.
-    for (int capture = 0; capture < kCaptures; ++capture) {
+    const bool clean = OnCleanEdge(ellipse, view, curve, field);
+    for (int capture = 0; capture < kCaptures && !clean; ++capture) {
         const Curve before = curve;
         double spread = 0.0;
         Capture(ellipse, view, curve, field, polarity, spread);
         const bool still = std::max({std::fabs(before.cx - curve.cx), std::fabs(before.cy - curve.cy),
-                                     std::fabs(before.a - curve.a), std::fabs(before.b - curve.b)}) < 1.0;
+                                     std::fabs(before.a - curve.a), std::fabs(before.b - curve.b)}) < 0.25;
         // Edges that still scatter like noise once the curve stops moving are no contour.
         if ((still || capture + 1 == kCaptures) && !(spread <= kMaxCaptureSpread)) {
             fit.m_Reason = Text("the edge points scatter by %.2f px about the curve: no clear contour", spread);
@@ -480,9 +514,12 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
                 strengths.push_back(edges[i].m_Strength);
             }
         }
-        // At least a quarter of the normals must find the edge: fewer is a
-        // shape mostly missing, or none.
+        // At least a quarter of the normals must find an edge, and two
+        // fifths of them one on the fitted shape once the curve is on it:
+        // the coins' rims give 45 % to 90 %, fine texture without a shape
+        // (gravel) a third.
         const std::size_t needed = std::max(minimum, (samples.size() + 3) / 4);
+        const std::size_t neededOnShape = fine ? std::max(minimum, (2 * samples.size() + 4) / 5) : needed;
         if (strengths.size() < needed) {
             fit.m_Reason = Text("only %.0f edge points on the shape, %.0f needed", static_cast<double>(strengths.size()),
                                 static_cast<double>(needed));
@@ -517,19 +554,30 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
         }
         Curve fitted = curve;
         double spread = 0.0;
-        if (!RobustFit(ellipse, xs, ys, needed, fitted, used, spread)) {
+        if (!RobustFit(ellipse, xs, ys, minimum, fitted, used, spread)) {
             fit.m_Reason = std::string("the ") + kind + " could not be fitted to the edge points";
             return 0;
         }
+        std::size_t onShape = 0;
+        for (const char u : used) onShape += u != 0;
+        if (onShape < neededOnShape) {
+            fit.m_Reason = Text("only %.0f edge points on the shape, %.0f needed", static_cast<double>(onShape),
+                                static_cast<double>(neededOnShape));
+            return 0;
+        }
         // Edge points scattered by a pixel about the curve are noise, not a contour.
+        const double aboutFit = spread;
         spread = ShapeSpread(ellipse, xs, ys, used, spread);
         if (!(spread <= kMaxSpread)) {
             fit.m_Reason = Text("the edge points scatter by %.2f px about the curve: no clear contour", spread);
             return 0;
         }
-        const bool last = fine && (Settled(fitted, curve) || pass == kFinePasses);
+        // From a clean start one fine pass is on the edge already; a captured
+        // curve is refined until it settles.
+        const bool last = fine && (clean || Settled(fitted, curve) || pass == kFinePasses);
         curve = fitted;
-        search = ellipse ? fitted : Shape(xs, ys, used, fitted);
+        // A circle its points hug needs no other normals.
+        search = ellipse || aboutFit <= kRoundSpread ? fitted : Shape(xs, ys, used, fitted);
         if (!last) continue;
         Residuals(curve, xs, ys, residuals);
         double squares = 0.0;

@@ -157,6 +157,13 @@ public:
     // 1 when every marker reference is well formed and names a marker of
     // the recipe, else 0 (and 0, text untouched, for a null recipe). The
     // text receives the readable form, such as (0_Second-1_First)*0.5.
+    // The recipe's formulas over marker results the host holds (such as the
+    // same results converted to millimetres): results.m_ResultFormula is
+    // replaced, as the formula stage replaces it. Results as the formula
+    // stage's: -13 without marker results, -8 without formulas, else 1; a
+    // reference to a value that is not finite fails its formula (-11).
+    static int EvaluateFormulas(const CRecipeTriangle& recipe, CResultTriangle& results);
+
     static int CheckFormulationString(const CString& formulation, CString& readable,
                                       CRecipeTriangle* recipe);
 

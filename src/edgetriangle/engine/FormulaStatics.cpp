@@ -7,6 +7,17 @@ int CEdgeTriangle::FormulaProcess()
     return edgetriangle::formula::ProcessFormulas(m_RecipeTriangle, m_ResultTriangle);
 }
 
+int CEdgeTriangle::EvaluateFormulas(const CRecipeTriangle& recipe, CResultTriangle& results)
+{
+    // A host call outside the guarded entry points: nothing may throw out.
+    try {
+        return edgetriangle::formula::ProcessFormulas(recipe, results);
+    } catch (...) {
+        results.ResetResultFormula();
+        return -11;
+    }
+}
+
 int CEdgeTriangle::GetResultFormulation(const CString& formulation, CString& resolved)
 {
     return edgetriangle::formula::ResolveFormulation(formulation, m_ResultTriangle.m_ResultMarker,

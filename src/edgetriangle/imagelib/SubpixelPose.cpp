@@ -19,6 +19,9 @@ constexpr double kSettled = 1e-3;
 constexpr int kMinPixels = 16;
 // A pose that wanders further than this from its start was not near one.
 constexpr double kMaxShift = 4.0;
+// Smoothed, neighbouring pixels say nearly the same: every second one in
+// each direction carries the fit at a quarter of the cost.
+constexpr int kSmoothedStep = 2;
 
 using Vector5 = Eigen::Matrix<double, 5, 1>;
 using Matrix5 = Eigen::Matrix<double, 5, 5>;
@@ -195,7 +198,7 @@ PoseFit RefinePoseSmoothed(const CQelImageData& source, const CQelImageData& mod
         // the source shows what lies around the part, take no part.
         const int margin = static_cast<int>(std::ceil(3.0 * sigma)) + 1;
         const PoseFit fit = Fit(s.values.data(), s.width, s.width, s.height, m.values.data(), m.width, m.width,
-                                m.height, 1, margin, iterations, x, y, a);
+                                m.height, kSmoothedStep, margin, iterations, x, y, a);
         if (fit == PoseFit::Settled || fit == PoseFit::NotSettled) {
             const PartMap map = PoseMap(x + s.left, y + s.top, a, model.GetWidth(), model.GetHeight());
             if (!PartInside(map, model.GetWidth(), model.GetHeight(), source.GetWidth(), source.GetHeight()))

@@ -62,18 +62,35 @@ public:
     std::size_t Words() const noexcept { return m_Words; }
     const std::uint64_t* Row(std::size_t y) const noexcept { return m_Bits.get() + y * m_Words; }
 
-    // Bits i to i + 2, which are then cleared; they lie in one row. Whole
-    // aligned words only: the next pixel's read of the same word is then
-    // served from the store just made.
+    // The 3x3 neighbourhood whose top-left corner is bit i, as bits 0-2 (the
+    // row of i), 3-5 and 6-8 (the two rows below), which are then cleared.
+    // Rows are whole words apart, so the three share their word and shift.
+    // Whole aligned words only: the next pixel's read of the same word is
+    // then served from the store just made.
     unsigned Take(std::size_t i) noexcept
     {
         std::uint64_t* word = m_Bits.get() + i / 64;
         const unsigned shift = static_cast<unsigned>(i % 64);
-        unsigned three = static_cast<unsigned>(word[0] >> shift) & 7u;
-        if (shift > 61) three |= static_cast<unsigned>(word[1] << (64 - shift)) & 7u;
-        word[0] &= ~(std::uint64_t{three} << shift);
-        if (shift > 61) word[1] &= ~(std::uint64_t{three} >> (64 - shift));
-        return three;
+        const std::size_t down = m_Words;
+        std::uint64_t a = word[0], b = word[down], c = word[2 * down];
+        unsigned mask = static_cast<unsigned>(a >> shift & 7u) | static_cast<unsigned>(b >> shift & 7u) << 3 |
+                        static_cast<unsigned>(c >> shift & 7u) << 6;
+        word[0] = a & ~(std::uint64_t{7} << shift);
+        word[down] = b & ~(std::uint64_t{7} << shift);
+        word[2 * down] = c & ~(std::uint64_t{7} << shift);
+        if (shift > 61) {
+            // The neighbourhood reaches into the next word of each row.
+            const unsigned high = 64 - shift, keep = (1u << (3 - high)) - 1;
+            a = word[1];
+            b = word[down + 1];
+            c = word[2 * down + 1];
+            mask |= (static_cast<unsigned>(a) & keep) << high | (static_cast<unsigned>(b) & keep) << (high + 3) |
+                    (static_cast<unsigned>(c) & keep) << (high + 6);
+            word[1] = a & ~std::uint64_t{keep};
+            word[down + 1] = b & ~std::uint64_t{keep};
+            word[2 * down + 1] = c & ~std::uint64_t{keep};
+        }
+        return mask;
     }
 
     void Clear(std::size_t i) noexcept { m_Bits[i / 64] &= ~(std::uint64_t{1} << (i % 64)); }
@@ -112,7 +129,10 @@ void TraceRegion(UnassignedBits& bits, Index seed, Index* stack, std::vector<CPo
     for (int k = 0; k < 9; ++k) step[k] = static_cast<Index>((k / 3) * row + k % 3 - row - 1);
 
     points.clear();
-    int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+    // The seed is the region's first pixel in raster order, so its row is
+    // the region's top.
+    int minX = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+    const int minY = static_cast<int>(seed >> shift);
     bits.Clear(seed);
     std::size_t depth = 0;
     Index p = seed;
@@ -120,12 +140,9 @@ void TraceRegion(UnassignedBits& bits, Index seed, Index* stack, std::vector<CPo
         const int x = static_cast<int>(p & column), y = static_cast<int>(p >> shift);
         points.push_back({x, y});
         minX = std::min(minX, x);
-        minY = std::min(minY, y);
         maxX = std::max(maxX, x);
         maxY = std::max(maxY, y);
-        const Index corner = static_cast<Index>(p - row - 1);
-        const unsigned mask = bits.Take(corner) | bits.Take(static_cast<Index>(corner + row)) << 3 |
-                              bits.Take(static_cast<Index>(corner + 2 * row)) << 6;
+        const unsigned mask = bits.Take(static_cast<Index>(p - row - 1));
         if (mask != 0) {
             const int last = 31 - __builtin_clz(mask);
             const unsigned below = mask & ~(1u << last);

@@ -11,6 +11,7 @@
 #include "../Commands.h"
 #include "../FormulaSyntax.h"
 #include "../Lint.h"
+#include "results/PlaneInspection.h"
 #include "results/ResultOutput.h"
 #include "results/StatusText.h"
 #include "ProfileJson.h"
@@ -45,6 +46,22 @@ Json LintJson(const std::vector<LintFinding>& findings)
     Json list = Json::array();
     for (const LintFinding& f : findings) list.push_back({{"line", f.line}, {"message", f.message}});
     return list;
+}
+
+// The window each marker really measures on the model image (the marker
+// frame), null where none can be cut.
+Json MarkerWindows(const CRecipeTriangle& recipe, const CQelImageData& model)
+{
+    Json windows = Json::array();
+    for (const CRecipeMarker& marker : recipe.m_RecipeMarker) {
+        CRect window;
+        if (edge::MarkerWindow(marker, model.GetWidth(), model.GetHeight(), window))
+            windows.push_back({{"left", window.left}, {"top", window.top}, {"width", window.Width()},
+                               {"height", window.Height()}});
+        else
+            windows.push_back(nullptr);
+    }
+    return windows;
 }
 
 Json FormulaChecks(CRecipeTriangle& recipe)
@@ -144,6 +161,12 @@ Session::Snapshot Session::Current() const
     return {m_Recipe, m_Model, m_Revision};
 }
 
+void Session::SetCalibration(const std::string& path, const CCalibration& calibration)
+{
+    m_CalibrationPath = path;
+    m_Calibration = calibration;
+}
+
 long Session::Which(const std::string& which) const
 {
     if (which == "model") return -1;
@@ -197,6 +220,7 @@ Reply Session::ReplaceRecipe(const std::string& text)
     Json answer;
     answer["formulas"] = FormulaChecks(read);
     answer["lint"] = LintJson(findings);
+    answer["windows"] = MarkerWindows(read, *model);
     std::uint64_t revision = 0;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
@@ -271,6 +295,7 @@ Reply Session::Inspect(const std::string& which) const
         inspection.code =
             engine.ProcessMarkerFormula(&image, now.recipe.m_RecipeMarker, now.recipe.m_RecipeFormula);
         inspection.results = *engine.GetResultTriangle();
+        inspection.markerNotes = engine.GetResultMarkerNotes();
     } else {
         inspection.source = m_Files.sources[static_cast<std::size_t>(index)];
         std::string error;
@@ -284,7 +309,12 @@ Reply Session::Inspect(const std::string& which) const
             kept->ResetResultTriangle();
             inspection.code = kept->ProcessTriangle(&image, now.recipe);
             inspection.results = *kept->GetResultTriangle();
+            inspection.modelNotes = kept->GetResultModelNotes();
+            inspection.markerNotes = kept->GetResultMarkerNotes();
             ReturnEngine(std::move(kept));
+            // The model image is not a camera view of the plane: only the
+            // sources get plane values.
+            if (m_Calibration) MapOntoPlane(*m_Calibration, m_CalibrationPath, now.recipe, image, inspection);
         }
     }
     Reply reply = JsonReply(ToJson(now.recipe, inspection));

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <edgetriangle/EdgeTriangle.h>
+#include <edgetriangle/calibration/Calibration.h>
 
 namespace edgetriangle::tool::teach {
 
@@ -35,6 +37,9 @@ public:
     // False with a one-line reason when the model, a source or an existing
     // recipe cannot be read.
     bool Open(const Files& files, std::string& error);
+    // With a calibration (read from `path`) the sources' inspections carry
+    // their values on the measurement plane too. Before serving.
+    void SetCalibration(const std::string& path, const CCalibration& calibration);
 
     Reply Recipe() const;
     Reply ReplaceRecipe(const std::string& text);
@@ -69,6 +74,8 @@ private:
     void ReturnEngine(std::unique_ptr<CEdgeTriangle> engine) const;
 
     Files m_Files;
+    std::string m_CalibrationPath;
+    std::optional<CCalibration> m_Calibration;
     std::string m_TaughtModelPath;  // where a taught model is saved
     mutable std::mutex m_Lock;
     CRecipeTriangle m_Recipe;

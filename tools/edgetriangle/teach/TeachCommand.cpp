@@ -19,8 +19,17 @@ int RunTeach(const TeachOptions& options)
 {
     std::vector<std::string> sources;
     if (!ExpandSources(options.sources, sources)) return 2;
+    CCalibration calibration;
+    if (!options.calibration.empty()) {
+        std::string problem;
+        if (!calibration.Load(options.calibration, problem)) {
+            std::cerr << "edgetriangle: " << options.calibration << ": cannot read the calibration: " << problem << "\n";
+            return 2;
+        }
+    }
     teach::Session session;
     std::string error;
+    if (!options.calibration.empty()) session.SetCalibration(options.calibration, calibration);
     if (!session.Open({options.model, options.recipe, sources}, error)) {
         std::cerr << "edgetriangle: " << error << "\n";
         return 2;

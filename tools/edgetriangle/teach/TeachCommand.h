@@ -11,6 +11,7 @@ struct TeachOptions {
     std::vector<std::string> sources;  // images or folders of images
     std::string host = "127.0.0.1";
     int port = 0;                      // 0: any free port
+    std::string calibration;           // a calibration file: inspections add plane values
 };
 
 // Serves the teach page until interrupted. Exit code: 0 stopped, 2 bad

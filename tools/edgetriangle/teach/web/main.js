@@ -76,6 +76,7 @@ async function measure(retry = 0) {
       putMs = put.serverMs;
       state.lint = put.value.lint;
       state.formulaChecks = put.value.formulas;
+      state.windows = put.value.windows;
     }
     const which = state.image;
     const inspected = await api.inspect(which);

@@ -21,9 +21,6 @@ export function region(marker) {
   };
 }
 
-// The band window the library cuts: the next multiple of 4 strictly above the width.
-export const windowWidth = (width) => width - (width % 4) + 4;
-
 // Screen rectangle of a marker's region, or null when it has no place.
 export function screenRect(view, state, index) {
   const o = origin(state);
@@ -41,9 +38,32 @@ export function handles(rect) {
   };
 }
 
+// On a source where the part was found turned: the model frame's points
+// placed on the canvas by the pose (origin + Rot(angle) p), and back.
+export function turnedFrame(view, state) {
+  const m = state.image !== 'model' && state.result && state.result.models[0];
+  const o = origin(state);
+  if (!m || m.status !== 1 || typeof m.angle !== 'number' || !o) return null;
+  const a = m.angle * Math.PI / 180, c = Math.cos(a), s = Math.sin(a);
+  return {
+    toScreen: (x, y) => view.toScreen(o.x + c * x + s * y, o.y - s * x + c * y),
+    toImage: (sx, sy) => {
+      const p = view.toImage(sx, sy), dx = p.x - o.x, dy = p.y - o.y;
+      return { x: c * dx - s * dy, y: s * dx + c * dy };
+    },
+  };
+}
+
 // What is under a canvas point: a handle of the selected marker, else the
 // topmost marker (the last drawn).
 export function hitTest(view, state, sx, sy) {
+  const frame = turnedFrame(view, state);
+  if (frame) {
+    // Turning keeps distances: test in the model frame at the view's scale.
+    const p = frame.toImage(sx, sy);
+    const flat = { scale: view.scale, toScreen: (x, y) => ({ x: x * view.scale, y: y * view.scale }) };
+    return hitTest(flat, { ...state, image: 'model' }, p.x * view.scale, p.y * view.scale);
+  }
   if (state.selected >= 0 && state.selected < state.recipe.markers.length) {
     const rect = screenRect(view, state, state.selected);
     if (rect)
@@ -103,8 +123,11 @@ export function attachMarkerLayer(view, getState, hooks) {
       return;
     }
     hooks.select(hit.index);
+    // Regions move in the model frame, turned with the part where it is.
+    const frame = turnedFrame(view, state);
+    const toFrame = frame ? frame.toImage : (x, y) => view.toImage(x, y);
     drag = { kind: 'marker', index: hit.index, part: hit.part, start: region(state.recipe.markers[hit.index]),
-             p0: view.toImage(sx, sy), id: ++dragCount };
+             p0: toFrame(sx, sy), toFrame, id: ++dragCount };
   });
 
   canvas.addEventListener('pointermove', (event) => {
@@ -121,7 +144,8 @@ export function attachMarkerLayer(view, getState, hooks) {
       drag.sy = sy;
       hooks.changed();
     } else if (drag && drag.kind === 'marker') {
-      const dx = Math.round(p.x - drag.p0.x), dy = Math.round(p.y - drag.p0.y);
+      const f = drag.toFrame(sx, sy);
+      const dx = Math.round(f.x - drag.p0.x), dy = Math.round(f.y - drag.p0.y);
       if (dx || dy || drag.moved) {
         drag.moved = true;
         hooks.move(drag.index, dragged(drag.start, drag.part, dx, dy), drag.id);

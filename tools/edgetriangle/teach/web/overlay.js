@@ -1,7 +1,7 @@
 // Draws the found model, every marker's region and window, and what the
 // library measured there, over the image view.
 
-import { origin, region, screenRect, handles, windowWidth } from './markers.js';
+import { origin, region, screenRect, handles } from './markers.js';
 import { markerNumber } from './recipe.js';
 
 const GOOD = '#3ddc6b', BAD = '#ff4d4d', EDGE = '#ffd23f', MODEL = '#3ad7ff', SELECTED = '#ffffff';
@@ -117,12 +117,18 @@ function drawMarker(ctx, view, state, i, marker, o, placed) {
   const colour = !result ? '#aaaaaa' : measured ? GOOD : BAD;
   const selected = i === state.selected;
 
-  // The window the library really measures: wider, to a multiple of 4.
-  ctx.setLineDash([3, 3]);
-  ctx.strokeStyle = 'rgba(255,255,255,0.45)';
-  ctx.lineWidth = 1;
-  ctx.strokeRect(rect.x, rect.y, windowWidth(r.width) * view.scale, rect.h);
-  ctx.setLineDash([]);
+  // The window the library really measures, as the server gave it: still
+  // this region's while it starts and ends where the region does and is at
+  // most 4 columns wider (the server's widths are multiples of 4).
+  const window = state.windows && state.windows[i];
+  if (window && window.left === r.left && window.top === r.top && window.height === r.height
+      && window.width > r.width && window.width - r.width <= 4) {
+    ctx.setLineDash([3, 3]);
+    ctx.strokeStyle = 'rgba(255,255,255,0.45)';
+    ctx.lineWidth = 1;
+    ctx.strokeRect(rect.x, rect.y, window.width * view.scale, rect.h);
+    ctx.setLineDash([]);
+  }
   ctx.lineWidth = selected ? 2.5 : 1.5;
   ctx.strokeStyle = colour;
   ctx.strokeRect(rect.x, rect.y, rect.w, rect.h);

@@ -66,6 +66,17 @@ function fieldRows(container, signature, fields, record, onChange, force) {
   }
 }
 
+// Beside a result: why it failed or was not refined, or a contour's fit.
+function noteOf(result) {
+  if (!result) return '';
+  if (result.reason) return ` — ${result.reason}`;
+  if (result.subpixel_reason) return ` — whole-pixel centre: ${result.subpixel_reason}`;
+  if (typeof result.residual === 'number') {
+    return ` — residual ${result.residual.toFixed(3)} px, ${result.points_used} points used, ${result.points_rejected} rejected`;
+  }
+  return '';
+}
+
 export function renderMarkers(root, state, act) {
   const list = root.querySelector('#marker-list');
   const rows = state.recipe.markers.map((marker, i) => {
@@ -86,7 +97,8 @@ export function renderMarkers(root, state, act) {
   }
   const fields = root.querySelector('#marker-fields');
   const marker = state.recipe.markers[state.selected];
-  root.querySelector('#marker-title').textContent = marker ? `Marker ${state.selected + 1}` : 'Marker (none selected)';
+  const result = state.result && state.result.markers[state.selected];
+  root.querySelector('#marker-title').textContent = marker ? `Marker ${state.selected + 1}${noteOf(result)}` : 'Marker (none selected)';
   if (!marker) {
     fields.replaceChildren();
     fields.dataset.signature = '';
@@ -107,7 +119,7 @@ export function renderModel(root, state, act) {
   const score = root.querySelector('#model-score');
   const found = state.result && state.image !== 'model' && state.result.models[0];
   score.textContent = !found ? (state.image === 'model' ? '(on the model image: no search)' : '')
-    : `${found.status_text}${found.score !== null ? `, score ${found.score.toFixed(4)}` : ''}${turn(found)}`;
+    : `${found.status_text}${found.score !== null ? `, score ${found.score.toFixed(4)}` : ''}${turn(found)}${noteOf(found)}`;
   score.classList.toggle('failed', !!found && found.status !== 1);
   if (!model) {
     fields.replaceChildren(el('p', { textContent: 'no model in the recipe' }));

@@ -17,6 +17,7 @@ export const state = {
   profileError: '',
   lint: [],
   formulaChecks: [],
+  windows: [],            // per marker: the window the library measures, from the server
   all: null,              // { rows: [inspect answers], done, total }
   message: '',
   messageKind: '',        // '', 'failed' or 'warn'

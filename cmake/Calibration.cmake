@@ -1,0 +1,44 @@
+# The calibration component: its own library, on OpenCV's calib3d, so the
+# core library's dependencies stay as they are. Debian's narrow OpenCV
+# packages ship no CMake package files: the libraries are found by name.
+find_path(OPENCV_INCLUDE_DIR opencv2/calib3d.hpp PATH_SUFFIXES opencv4 REQUIRED)
+foreach(module core imgproc features2d calib3d)
+  find_library(OPENCV_${module}_LIBRARY opencv_${module} REQUIRED)
+  list(APPEND EDGETRIANGLE_OPENCV_LIBRARIES ${OPENCV_${module}_LIBRARY})
+endforeach()
+find_package(nlohmann_json 3 REQUIRED)
+
+file(GLOB calibration_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/edgetriangle/calibration/*.cpp)
+add_library(et_calibration OBJECT ${calibration_sources})
+target_include_directories(et_calibration PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>)
+target_include_directories(et_calibration SYSTEM PRIVATE ${OPENCV_INCLUDE_DIR})
+target_include_directories(et_calibration PRIVATE ${PROJECT_SOURCE_DIR}/src/edgetriangle/calibration)
+target_link_libraries(et_calibration PRIVATE nlohmann_json::nlohmann_json)
+
+# For the command, the tests and the benchmarks.
+add_library(edgetriangle_calibration_static STATIC $<TARGET_OBJECTS:et_calibration>)
+target_include_directories(edgetriangle_calibration_static PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>)
+target_link_libraries(edgetriangle_calibration_static PUBLIC ${EDGETRIANGLE_OPENCV_LIBRARIES})
+
+# For hosts: CCalibration and the estimate, nothing else visible.
+add_library(edgetriangle_calibration SHARED $<TARGET_OBJECTS:et_calibration>)
+add_library(EdgeTriangle::calibration ALIAS edgetriangle_calibration)
+target_include_directories(edgetriangle_calibration PUBLIC
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+target_link_libraries(edgetriangle_calibration PRIVATE ${EDGETRIANGLE_OPENCV_LIBRARIES})
+target_compile_features(edgetriangle_calibration PUBLIC cxx_std_20)
+set_target_properties(edgetriangle_calibration PROPERTIES
+  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME calibration)
+if(NOT EDGETRIANGLE_SANITIZE AND NOT EDGETRIANGLE_FUZZ)
+  target_link_options(edgetriangle_calibration PRIVATE -Wl,--no-undefined)
+endif()
+install(TARGETS edgetriangle_calibration EXPORT EdgeTriangleCalibrationTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT calibration NAMELINK_COMPONENT calibration)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/src/edgetriangle/calibration/Calibration.h
+  ${PROJECT_SOURCE_DIR}/src/edgetriangle/calibration/CameraCalibration.h
+  ${PROJECT_SOURCE_DIR}/src/edgetriangle/calibration/CalibrationExport.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/edgetriangle/calibration COMPONENT calibration)
+install(EXPORT EdgeTriangleCalibrationTargets NAMESPACE EdgeTriangle::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/EdgeTriangle COMPONENT calibration)
