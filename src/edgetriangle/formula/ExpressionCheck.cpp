@@ -25,7 +25,7 @@ int ExpressionParseCode(const CString& formulation, std::size_t markerCount) noe
         CFormulaExpression expression;
         return expression.Parse(text);
     } catch (const std::bad_alloc&) {
-        return -1;
+        return kOverCapacity;
     }
 }
 
