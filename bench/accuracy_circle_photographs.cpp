@@ -155,8 +155,6 @@ int main(int argc, char** argv)
             if (contour == 1)
                 std::printf(" %+6.3f %+6.3f %+6.3f  %+6.3f %+6.3f %+6.3f", d[0][0], d[0][1], d[0][2], d[1][0], d[1][1],
                             d[1][2]);
-            else if (r.result.m_Status != 1)
-                ;
         }
         for (int v = 1; v < 3; ++v)
             if (r.result.m_Status == 1 && results[1][v][i].result.m_Status != 1)

@@ -43,7 +43,7 @@ bool MapOntoPlane(const CCalibration& calibration, const std::string& path, cons
         const CResultTriangle& r = inspection.results;
         std::vector<ContourPoints> contours;
         for (std::size_t i = 0; i < r.m_ResultMarker.size() && i < recipe.m_RecipeMarker.size(); ++i)
-            contours.push_back(r.m_ResultMarker[i].m_Status == 1
+            contours.push_back(r.m_ResultMarker[i].m_Status == status::kSuccess
                                    ? RefinedContour(inspection, i, recipe.m_RecipeMarker[i], placement)
                                    : ContourPoints());
         inspection.plane = MapResults(calibration, recipe, r, place, contours);
@@ -51,7 +51,7 @@ bool MapOntoPlane(const CCalibration& calibration, const std::string& path, cons
     }
     // Without the model's place no marker has a source position.
     CResultTriangle unplaced = inspection.results;
-    for (CResultMarker& m : unplaced.m_ResultMarker) m.m_Status = 0;
+    for (CResultMarker& m : unplaced.m_ResultMarker) m.m_Status = status::kNotRun;
     inspection.plane = MapResults(calibration, recipe, unplaced, place, {});
     return true;
 }

@@ -15,9 +15,9 @@ constexpr int kCurvePoints = 72;
 ContourPoints CurvePoints(int type, const CResultMarker& m, const ToSource& place)
 {
     ContourPoints points;
-    const double a = type == 1 ? m.m_Length : 0.5 * m.m_FirstX;
-    const double b = type == 1 ? m.m_Length : 0.5 * m.m_SecondX;
-    const double tilt = type == 1 ? 0 : m.m_Length * std::numbers::pi / 180;
+    const double a = type == measure::kCircle ? m.m_Length : 0.5 * m.m_FirstX;
+    const double b = type == measure::kCircle ? m.m_Length : 0.5 * m.m_SecondX;
+    const double tilt = type == measure::kCircle ? 0 : m.m_Length * std::numbers::pi / 180;
     for (int i = 0; i < kCurvePoints; ++i) {
         const double t = 2 * std::numbers::pi * i / kCurvePoints;
         const double x = a * std::cos(t), y = b * std::sin(t);
@@ -35,8 +35,8 @@ PlaneMarker MapMarker(const CCalibration& calibration, int type, const CResultMa
                       const ContourPoints& contour)
 {
     PlaneMarker plane;
-    if (m.m_Status != 1) return plane;
-    if (type == 0) {
+    if (m.m_Status != status::kSuccess) return plane;
+    if (type == measure::kLine) {
         double u1 = 0, v1 = 0, u2 = 0, v2 = 0;
         place(m.m_FirstX, m.m_FirstY, u1, v1);
         place(m.m_SecondX, m.m_SecondY, u2, v2);
@@ -50,7 +50,7 @@ PlaneMarker MapMarker(const CCalibration& calibration, int type, const CResultMa
         plane.measured = true;
         return plane;
     }
-    if (type != 1 && type != 2) {
+    if (type != measure::kCircle && type != measure::kEllipse) {
         plane.reason = "not a line, circle or ellipse marker";
         return plane;
     }
@@ -64,7 +64,7 @@ PlaneMarker MapMarker(const CCalibration& calibration, int type, const CResultMa
         xs.push_back(x);
         ys.push_back(y);
     }
-    if (type == 1) {
+    if (type == measure::kCircle) {
         if (!CQelDataFitting::CircleFitting(xs, ys, c)) {
             plane.reason = "the contour mapped onto the plane gives no circle";
             return plane;
@@ -105,12 +105,12 @@ PlaneResults MapResults(const CCalibration& calibration, const CRecipeTriangle& 
         if (!marker.measured) {
             const double none = std::numeric_limits<double>::quiet_NaN();
             r.m_FirstX = r.m_FirstY = r.m_SecondX = r.m_SecondY = r.m_CenterX = r.m_CenterY = r.m_Length = none;
-        } else if (type == 0) {
+        } else if (type == measure::kLine) {
             r.m_FirstX = marker.firstX, r.m_FirstY = marker.firstY;
             r.m_SecondX = marker.secondX, r.m_SecondY = marker.secondY;
             r.m_CenterX = marker.centreX, r.m_CenterY = marker.centreY;
             r.m_Length = marker.length;
-        } else if (type == 1) {
+        } else if (type == measure::kCircle) {
             r.m_CenterX = marker.centreX, r.m_CenterY = marker.centreY;
             r.m_Length = marker.radius;
         } else {

@@ -172,10 +172,10 @@ const CResultFormula* PlaneFormulaOf(const Inspection& inspection, std::size_t n
 std::string PlaneText(int type, const PlaneMarker& p)
 {
     if (!p.measured) return "mm      none: " + p.reason;
-    if (type == 0)
+    if (type == measure::kLine)
         return Pad("length " + Fixed(p.length, 4) + " mm", 30) + "plane   " + Pad(Point(p.centreX, p.centreY), 20) +
                Pad(Point(p.firstX, p.firstY), 20) + Point(p.secondX, p.secondY);
-    if (type == 1) return Pad("radius " + Fixed(p.radius, 4) + " mm", 30) + "plane   " + Point(p.centreX, p.centreY);
+    if (type == measure::kCircle) return Pad("radius " + Fixed(p.radius, 4) + " mm", 30) + "plane   " + Point(p.centreX, p.centreY);
     return Pad("axes " + Fixed(p.major, 4) + " x " + Fixed(p.minor, 4) + " mm", 30) + "plane   " +
            Pad(Point(p.centreX, p.centreY), 20) + "angle " + Fixed(p.angle) + " deg";
 }
@@ -183,9 +183,9 @@ std::string PlaneText(int type, const PlaneMarker& p)
 Json PlaneJson(int type, const PlaneMarker& p)
 {
     if (!p.measured) return nullptr;
-    if (type == 0)
+    if (type == measure::kLine)
         return {{"first", {p.firstX, p.firstY}}, {"second", {p.secondX, p.secondY}}, {"length", p.length}};
-    if (type == 1) return {{"centre", {p.centreX, p.centreY}}, {"radius", p.radius}};
+    if (type == measure::kCircle) return {{"centre", {p.centreX, p.centreY}}, {"radius", p.radius}};
     return {{"centre", {p.centreX, p.centreY}}, {"axes", {p.major, p.minor}}, {"angle", p.angle}};
 }
 
@@ -306,7 +306,7 @@ void WriteTable(std::ostream& out, const CRecipeTriangle& recipe, const Inspecti
         std::string plane;
         if (inspection.plane) {
             const CResultFormula* f = PlaneFormulaOf(inspection, e.number);
-            plane = f && f->m_Status == 1 ? "  on the plane " + Fixed(f->m_Value, 6) : "  on the plane: none";
+            plane = f && f->m_Status == status::kSuccess ? "  on the plane " + Fixed(f->m_Value, 6) : "  on the plane: none";
         }
         Emit(out, "  " + Pad(std::to_string(e.number), 3) + Pad(Printable(FormulaName(e)), 21) +
                       Pad(Status(Stage::Formula, e.Status()), 31) + (e.Done() ? Fixed(e.result->m_Value, 6) + plane : ""));
@@ -426,7 +426,7 @@ nlohmann::ordered_json ToJson(const CRecipeTriangle& recipe, const Inspection& i
                         {"value", e.Done() ? Json(e.result->m_Value) : Json(nullptr)}};
         if (inspection.plane) {
             const CResultFormula* f = PlaneFormulaOf(inspection, e.number);
-            formula["value_mm"] = f && f->m_Status == 1 ? Json(f->m_Value) : Json(nullptr);
+            formula["value_mm"] = f && f->m_Status == status::kSuccess ? Json(f->m_Value) : Json(nullptr);
         }
         j["formulas"].push_back(formula);
     }
@@ -523,14 +523,14 @@ void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspec
             }
         }
         if (const PlaneMarker* p = PlaneOf(inspection, e.number); p && p->measured) {
-            row.Set("value_mm", type == 0 ? p->length : type == 1 ? p->radius : p->major);
-            if (type == 2) {
+            row.Set("value_mm", type == measure::kLine ? p->length : type == measure::kCircle ? p->radius : p->major);
+            if (type == measure::kEllipse) {
                 row.Set("minor_axis_mm", p->minor);
                 row.Set("angle_mm", p->angle);
             }
             row.Set("center_x_mm", p->centreX);
             row.Set("center_y_mm", p->centreY);
-            if (type == 0) {
+            if (type == measure::kLine) {
                 row.Set("first_x_mm", p->firstX);
                 row.Set("first_y_mm", p->firstY);
                 row.Set("second_x_mm", p->secondX);
@@ -548,7 +548,7 @@ void WriteCsvRows(std::ostream& out, const CRecipeTriangle& recipe, const Inspec
         row.Set("status", e.Status());
         row.Set("status_text", CsvText(StatusText(Stage::Formula, e.Status())));
         if (e.Done()) row.Set("value", e.result->m_Value);
-        if (const CResultFormula* f = PlaneFormulaOf(inspection, e.number); f && f->m_Status == 1)
+        if (const CResultFormula* f = PlaneFormulaOf(inspection, e.number); f && f->m_Status == status::kSuccess)
             row.Set("value_mm", f->m_Value);
         row.Write(out);
     }

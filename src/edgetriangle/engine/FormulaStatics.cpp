@@ -14,7 +14,7 @@ int CEdgeTriangle::EvaluateFormulas(const CRecipeTriangle& recipe, CResultTriang
         return edgetriangle::formula::ProcessFormulas(recipe, results);
     } catch (...) {
         results.ResetResultFormula();
-        return -11;
+        return edgetriangle::status::kFormulaFailed;
     }
 }
 

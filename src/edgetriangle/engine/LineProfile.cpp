@@ -21,7 +21,7 @@ LineProfile MeasureLineProfile(CQelImageData& image, const CRecipeMarker& marker
         return profile;
     } catch (const std::bad_alloc&) {
         LineProfile failed;
-        failed.code = -10;
+        failed.code = status::kMarkerFailed;
         return failed;
     }
 }

@@ -22,7 +22,7 @@ struct LineProfile {
 };
 
 // Measures the marker on an image in the model's frame, as a fresh engine's
-// ProcessMarker does; out of memory, code -10 and nothing else.
+// ProcessMarker does; out of memory, status::kMarkerFailed and nothing else.
 EDGETRIANGLE_API LineProfile MeasureLineProfile(CQelImageData& image, const CRecipeMarker& marker) noexcept;
 
 }  // namespace edgetriangle::engine

@@ -195,7 +195,7 @@ int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& 
         const Candidate& best = kept.front();
         if (last) {
             // The sub-pixel pose: the fit again on every pixel, from the
-            // pose found on a sample of them; then the specified score, on
+            // pose found on a sample of them; then the reported score, on
             // every pixel of the whole model.
             Candidate chosen = best;
             bool scored = step == 1 && recipe.m_TypeSubpixel != 1;

@@ -21,11 +21,11 @@ int ExpressionParseCode(const CString& formulation, std::size_t markerCount) noe
                                        out.append(token);
                                    return true;
                                }))
-            return 0;
+            return kExpressionDone;
         CFormulaExpression expression;
         return expression.Parse(text);
     } catch (const std::bad_alloc&) {
-        return -1;
+        return kOverCapacity;
     }
 }
 

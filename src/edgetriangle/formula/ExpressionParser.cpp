@@ -346,7 +346,7 @@ int CFormulaExpression::Parse(std::string_view text) noexcept
     }
     if (result == 0) result = ReduceOperators(stacks, kCodeEnd);
     if (result == 0 && stacks.m_OperandCount != 1) {
-        result = stacks.m_OperandCount == 0 ? kNoExpression : -2;
+        result = stacks.m_OperandCount == 0 ? kNoExpression : kSyntaxError;
     }
     if (result != 0) {
         for (int k = 0; k < stacks.m_OperandCount; ++k) ReleaseTree(stacks.m_Operands[k]);
