@@ -462,6 +462,8 @@ def test_a_turned_part_is_drawn_turned_and_its_angle_shown(sample, tmp_path, bro
     try:
         browser.get(server.url)
         Select = webdriver.support.ui.Select
+        wait(browser, lambda d: len(d.find_elements(By.CSS_SELECTOR, '#image-select option[value="1"]')) == 1,
+             "the image list is loaded")
         Select(browser.find_element(By.ID, "image-select")).select_by_value("1")
         wait(browser, lambda d: "37.0" in d.find_element(By.ID, "model-score").text or
              "36.9" in d.find_element(By.ID, "model-score").text, "the angle is shown in the model panel")

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "edgetriangle/imagelib/PartSampling.h"
 #include "edgetriangle/imagelib/QelImageData.h"
 
 namespace edgetriangle::imagelib {
@@ -118,25 +119,22 @@ bool PartScore(const CQelImageData& source, const CQelImageData& model, const Pa
     const unsigned char* t = model.GetImageBuffer();
     const std::int64_t ss = source.GetWidthStep(), ts = model.GetWidthStep();
     double n = 0.0, st = 0.0, si = 0.0, stt = 0.0, sii = 0.0, sti = 0.0;
+    constexpr int kChunk = 256;
+    double values[kChunk];
     for (int v = 0; v < h; v += step) {
-        for (int u = 0; u < w; u += step) {
-            const double x = map.x0 + map.xu * u + map.xv * v;
-            const double y = map.y0 + map.yu * u + map.yv * v;
-            const double fx = std::floor(x), fy = std::floor(y);
-            double wx[4], wy[4];
-            CubicWeights(x - fx, wx);
-            CubicWeights(y - fy, wy);
-            const unsigned char* p = s + (static_cast<std::int64_t>(fy) - 1) * ss + static_cast<std::int64_t>(fx) - 1;
-            double value = 0.0;
-            for (int j = 0; j < 4; ++j, p += ss)
-                value += wy[j] * (wx[0] * p[0] + wx[1] * p[1] + wx[2] * p[2] + wx[3] * p[3]);
-            const double m = t[v * ts + u];
-            n += 1.0;
-            st += m;
-            si += value;
-            stt += m * m;
-            sii += value * value;
-            sti += m * value;
+        for (int start = 0; start < w; start += kChunk * step) {
+            const int count = std::min(kChunk, (w - start + step - 1) / step);
+            detail::SampleRow(s, ss, map, start, step, v, count, values);
+            for (int i = 0; i < count; ++i) {
+                const double value = values[i];
+                const double m = t[v * ts + start + i * step];
+                n += 1.0;
+                st += m;
+                si += value;
+                stt += m * m;
+                sii += value * value;
+                sti += m * value;
+            }
         }
     }
     const double vt = stt - st * st / n, vi = sii - si * si / n;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "edgetriangle/imagelib/PartPose.h"
+#include "edgetriangle/imagelib/PartSampling.h"
 #include "edgetriangle/imagelib/QelImageData.h"
+#include "edgetriangle/imagelib/SmoothRows.h"
 #include "edgetriangle/imagelib/SubpixelMatch.h"
 
 namespace edgetriangle::imagelib {
@@ -22,6 +24,8 @@ constexpr double kMaxShift = 4.0;
 // Smoothed, neighbouring pixels say nearly the same: every second one in
 // each direction carries the fit at a quarter of the cost.
 constexpr int kSmoothedStep = 2;
+// Pixels resampled at once, on the stack.
+constexpr int kChunk = 256;
 
 using Vector5 = Eigen::Matrix<double, 5, 1>;
 using Matrix5 = Eigen::Matrix<double, 5, 5>;
@@ -54,13 +58,7 @@ void Smooth(const CQelImageData& image, double sigma, std::int64_t left, std::in
     std::vector<float> across(static_cast<std::size_t>(w) * (h + 2 * r));
     for (int j = 0; j < h + 2 * r; ++j) {
         const std::int64_t y = std::clamp<std::int64_t>(top + j - r, 0, ih - 1);
-        const unsigned char* row = p + y * stride;
-        for (int i = 0; i < w; ++i) {
-            float v = 0.0f;
-            for (int k = -r; k <= r; ++k)
-                v += taps[static_cast<std::size_t>(k + r)] * row[std::clamp<std::int64_t>(left + i + k, 0, iw - 1)];
-            across[static_cast<std::size_t>(j) * w + i] = v;
-        }
+        detail::SmoothAcross(p + y * stride, iw, left, w, taps.data(), r, across.data() + static_cast<std::size_t>(j) * w);
     }
     plane.left = left;
     plane.top = top;
@@ -68,12 +66,8 @@ void Smooth(const CQelImageData& image, double sigma, std::int64_t left, std::in
     plane.height = h;
     plane.values.assign(static_cast<std::size_t>(w) * h, 0.0f);
     for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) {
-            float v = 0.0f;
-            for (int k = -r; k <= r; ++k)
-                v += taps[static_cast<std::size_t>(k + r)] * across[static_cast<std::size_t>(j + r + k) * w + i];
-            plane.values[static_cast<std::size_t>(j) * w + i] = v;
-        }
+        detail::SmoothDown(across.data() + static_cast<std::size_t>(j) * w, w, w, taps.data(), r,
+                   plane.values.data() + static_cast<std::size_t>(j) * w);
 }
 
 bool Grey(const CQelImageData& image) noexcept
@@ -98,29 +92,26 @@ PoseFit Fit(const T* s, std::int64_t ss, int sw, int sh, const T* t, std::int64_
         // per pixel this is the whole cost besides the resampling.
         double sums[15] = {}, rhs[5] = {};
         int used = 0;
+        double values[kChunk];
         for (int v = margin; v < h - margin; v += step) {
             const T* row = t + v * ts;
-            for (int u = margin; u < w - margin; u += step) {
-                const double gx = 0.5 * (row[u + 1] - row[u - 1]);
-                const double gy = 0.5 * (row[u + ts] - row[u - ts]);
-                const double px = map.x0 + map.xu * u + map.xv * v;
-                const double py = map.y0 + map.yu * u + map.yv * v;
-                const double fx = std::floor(px), fy = std::floor(py);
-                double wx[4], wy[4];
-                CubicWeights(px - fx, wx);
-                CubicWeights(py - fy, wy);
-                const T* p = s + (static_cast<std::int64_t>(fy) - 1) * ss + static_cast<std::int64_t>(fx) - 1;
-                double value = 0.0;
-                for (int j = 0; j < 4; ++j, p += ss)
-                    value += wy[j] * (wx[0] * p[0] + wx[1] * p[1] + wx[2] * p[2] + wx[3] * p[3]);
-                const double du = u - mx, dv = v - my;
-                const double a[5] = {double(row[u]), 1.0, gx, gy, gx * dv - gy * du};
-                int k = 0;
-                for (int i = 0; i < 5; ++i) {
-                    rhs[i] += a[i] * value;
-                    for (int j = i; j < 5; ++j) sums[k++] += a[i] * a[j];
+            for (int start = margin; start < w - margin; start += kChunk * step) {
+                const int count = std::min(kChunk, (w - margin - start + step - 1) / step);
+                detail::SampleRow(s, ss, map, start, step, v, count, values);
+                for (int n = 0; n < count; ++n) {
+                    const int u = start + n * step;
+                    const double gx = 0.5 * (row[u + 1] - row[u - 1]);
+                    const double gy = 0.5 * (row[u + ts] - row[u - ts]);
+                    const double value = values[n];
+                    const double du = u - mx, dv = v - my;
+                    const double a[5] = {double(row[u]), 1.0, gx, gy, gx * dv - gy * du};
+                    int k = 0;
+                    for (int i = 0; i < 5; ++i) {
+                        rhs[i] += a[i] * value;
+                        for (int j = i; j < 5; ++j) sums[k++] += a[i] * a[j];
+                    }
+                    ++used;
                 }
-                ++used;
             }
         }
         if (used < kMinPixels) return PoseFit::Failed;
