@@ -16,15 +16,18 @@ target_include_directories(et_calibration PRIVATE ${PROJECT_SOURCE_DIR}/src/edge
 target_link_libraries(et_calibration PRIVATE nlohmann_json::nlohmann_json)
 
 # For the command, the tests and the benchmarks.
+# Its users see the installed headers alone, staged beside the core
+# library's (cmake/Install.cmake keeps them when it prunes the staging).
 add_library(edgetriangle_calibration_static STATIC $<TARGET_OBJECTS:et_calibration>)
-target_include_directories(edgetriangle_calibration_static PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>)
+target_include_directories(edgetriangle_calibration_static PUBLIC $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>)
+target_compile_features(edgetriangle_calibration_static PUBLIC cxx_std_20)
 target_link_libraries(edgetriangle_calibration_static PUBLIC ${EDGETRIANGLE_OPENCV_LIBRARIES})
 
 # For hosts: CCalibration and the estimate, nothing else visible.
 add_library(edgetriangle_calibration SHARED $<TARGET_OBJECTS:et_calibration>)
 add_library(EdgeTriangle::calibration ALIAS edgetriangle_calibration)
 target_include_directories(edgetriangle_calibration PUBLIC
-  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
+  $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_link_libraries(edgetriangle_calibration PRIVATE ${EDGETRIANGLE_OPENCV_LIBRARIES})
 target_compile_features(edgetriangle_calibration PUBLIC cxx_std_20)
@@ -35,10 +38,10 @@ if(NOT EDGETRIANGLE_SANITIZE AND NOT EDGETRIANGLE_FUZZ)
 endif()
 install(TARGETS edgetriangle_calibration EXPORT EdgeTriangleCalibrationTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT calibration NAMELINK_COMPONENT calibration)
-install(FILES
-  ${PROJECT_SOURCE_DIR}/src/edgetriangle/calibration/Calibration.h
-  ${PROJECT_SOURCE_DIR}/src/edgetriangle/calibration/CameraCalibration.h
-  ${PROJECT_SOURCE_DIR}/src/edgetriangle/calibration/CalibrationExport.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/edgetriangle/calibration COMPONENT calibration)
+foreach(header IN LISTS EDGETRIANGLE_CALIBRATION_HEADERS)
+  install(FILES ${PROJECT_SOURCE_DIR}/src/${header}
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/edgetriangle/calibration COMPONENT calibration)
+  configure_file(${PROJECT_SOURCE_DIR}/src/${header} ${PROJECT_BINARY_DIR}/include/${header} COPYONLY)
+endforeach()
 install(EXPORT EdgeTriangleCalibrationTargets NAMESPACE EdgeTriangle::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/EdgeTriangle COMPONENT calibration)

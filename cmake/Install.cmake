@@ -28,10 +28,11 @@ while(edgetriangle_pending)
   endforeach()
 endwhile()
 # The same headers staged in the build tree, for the tree's own hosts; a
-# header that left the public set leaves the staging too.
+# header that left the public set leaves the staging too. The calibration
+# component stages its own (cmake/Calibration.cmake).
 file(GLOB_RECURSE edgetriangle_staged RELATIVE ${PROJECT_BINARY_DIR}/include ${PROJECT_BINARY_DIR}/include/*)
 foreach(header IN LISTS edgetriangle_staged)
-  if(NOT header IN_LIST edgetriangle_headers)
+  if(NOT header IN_LIST edgetriangle_headers AND NOT header IN_LIST EDGETRIANGLE_CALIBRATION_HEADERS)
     file(REMOVE ${PROJECT_BINARY_DIR}/include/${header})
   endif()
 endforeach()

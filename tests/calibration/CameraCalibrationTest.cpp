@@ -92,8 +92,11 @@ TEST(CameraCalibration, RecoversTheCameraAndThePlaneFromRenderedViews)
             EXPECT_NEAR(px, x, 0.01);
             EXPECT_NEAR(py, y, 0.01);
         }
-    for (const CCalibrationParameter& p : report.m_Parameters)
-        if (!p.m_Fixed) EXPECT_GT(p.m_StdDev, 0) << p.m_Name;
+    for (const CCalibrationParameter& p : report.m_Parameters) {
+        if (!p.m_Fixed) {
+            EXPECT_GT(p.m_StdDev, 0) << p.m_Name;
+        }
+    }
 }
 
 TEST(CameraCalibration, OneViewMakesAPlaneOnlyCalibrationThatMapsItsPlane)

@@ -209,7 +209,9 @@ TEST_F(CoinContour, BadInputGivesTheShapeOrAReason)
         } else {
             EXPECT_EQ(m.result.m_Status, -18);
             EXPECT_NE(m.note.m_Reason, "");
-            if (!c.reason.empty()) EXPECT_EQ(m.note.m_Reason, c.reason);
+            if (!c.reason.empty()) {
+                EXPECT_EQ(m.note.m_Reason, c.reason);
+            }
         }
     }
 }

@@ -156,8 +156,12 @@ TEST(RecipeFields, TheCatalogueIsConsistent)
                               (field.marker.integer != nullptr) + (field.marker.real != nullptr) +
                               (field.text != nullptr);
         EXPECT_EQ(accessors, field.Numbered() ? 1 : 0);
-        if (!field.choices.empty() || field.HasRange()) EXPECT_FALSE(field.otherwise.empty());
-        if (field.optIn) EXPECT_TRUE(field.Accepts(field.missing)) << "an opt-in key's absence must mean 'off'";
+        if (!field.choices.empty() || field.HasRange()) {
+            EXPECT_FALSE(field.otherwise.empty());
+        }
+        if (field.optIn) {
+            EXPECT_TRUE(field.Accepts(field.missing)) << "an opt-in key's absence must mean 'off'";
+        }
     }
 }
 

@@ -100,7 +100,7 @@ TEST(RecipeListEntries, EveryCountedEntry)
         EXPECT_EQ(entries[i].hasRecipeFile, expected[i].hasFile) << i;
     }
 
-    for (const std::string& count : {"RECIPE_COUNT=-4", "RECIPE_NAME_00=x", "RECIPE_COUNT=100001"}) {
+    for (const std::string count : {"RECIPE_COUNT=-4", "RECIPE_NAME_00=x", "RECIPE_COUNT=100001"}) {
         WriteBytes(list, Lines({count}));
         entries.assign(2, {});
         EXPECT_EQ(recipe::ReadRecipeListEntries(list, entries), count != "RECIPE_COUNT=100001") << count;

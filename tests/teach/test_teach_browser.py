@@ -499,3 +499,39 @@ def test_a_turned_part_is_drawn_turned_and_its_angle_shown(sample, tmp_path, bro
     finally:
         assert server.process.poll() is None
         assert server.stop() == 0
+
+
+def test_a_marker_drawn_on_a_turned_part_lands_in_the_part_frame(sample, tmp_path, browser):
+    shutil.copy(sample / "part-turned.recipe", tmp_path / "part.recipe")
+    shutil.copy(sample / "model.png", tmp_path / "model.png")
+    (tmp_path / "shots").mkdir()
+    shutil.copy(sample / "source-turned.png", tmp_path / "shots" / "turned.png")
+    server = Server(["--model", "model.png", "--recipe", "part.recipe", "--sources", "shots"], cwd=tmp_path)
+    try:
+        browser.get(server.url)
+        Select = webdriver.support.ui.Select
+        wait(browser, lambda d: d.find_elements(By.CSS_SELECTOR, '#image-select option[value="0"]'), "the source is listed")
+        Select(browser.find_element(By.ID, "image-select")).select_by_value("0")
+        wait(browser, lambda d: len(markers(d)) == 6 and "radius 20.2" in markers(d)[3][0], "the turned part is measured")
+        center = (331.4, 236.7)  # the found pose, within 0.1 px and 0.05°
+
+        import math
+        a = math.radians(37.0)
+        def placed(x, y):  # the pose: c + Rot(angle)(p - m)
+            return (center[0] + math.cos(a) * (x - 160) + math.sin(a) * (y - 120),
+                    center[1] - math.sin(a) * (x - 160) + math.cos(a) * (y - 120))
+
+        # A circle drawn over the second hole (270.2, 110.3, radius 12.5) from
+        # the source places of the part's (250, 90) and (292, 132).
+        browser.find_element(By.CSS_SELECTOR, '[data-tool="circle"]').click()
+        drag_on_image(browser, placed(250, 90), placed(292, 132))
+        wait(browser, lambda d: len(markers(d)) == 7, "the new marker is added")
+        wait(browser, lambda d: "radius 12." in markers(d)[6][0], "the new marker measures the hole")
+        region = [server_marker(server, 6, key) for key in
+                  ("MARKER_ROI_LEFT_", "MARKER_ROI_TOP_", "MARKER_ROI_WIDTH_", "MARKER_ROI_HEIGHT_")]
+        assert all(abs(v - w) <= 1 for v, w in zip(region, (250, 90, 42, 42))), region
+        errors = [e for e in browser.get_log("browser") if e["level"] == "SEVERE"]
+        assert errors == []
+    finally:
+        assert server.process.poll() is None
+        assert server.stop() == 0

@@ -262,7 +262,9 @@ TEST_F(CalibrateTool, CsvAddsPlaneColumnsAfterThePixelColumns)
             EXPECT_NE(added.substr(0, added.find(',')), "") << planeLine;
         }
         if (pixelLine.find(",formula,") != std::string::npos) ++formulas;
-        if (pixelLine.find(",model,") != std::string::npos) EXPECT_EQ(added, ",,,,,,,,");
+        if (pixelLine.find(",model,") != std::string::npos) {
+            EXPECT_EQ(added, ",,,,,,,,");
+        }
     }
     EXPECT_EQ(markers, 6);
     EXPECT_EQ(formulas, 5);

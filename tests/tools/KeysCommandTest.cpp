@@ -53,10 +53,15 @@ TEST_F(KeysCommand, TheJsonListsEveryKeyWithItsDefaultsAndValidValues)
             EXPECT_EQ(j["choices"][c][0], field.choices[c].value);
             EXPECT_EQ(j["choices"][c][1], field.choices[c].meaning);
         }
-        if (j.contains("min")) EXPECT_EQ(j["min"].get<double>(), field.min);
-        if (j.contains("max")) EXPECT_EQ(j["max"].get<double>(), field.max);
-        if (j.contains("kinds"))
+        if (j.contains("min")) {
+            EXPECT_EQ(j["min"].get<double>(), field.min);
+        }
+        if (j.contains("max")) {
+            EXPECT_EQ(j["max"].get<double>(), field.max);
+        }
+        if (j.contains("kinds")) {
             for (const auto& kind : j["kinds"]) EXPECT_TRUE(field.ActsOn(kind.get<int>()));
+        }
     }
     EXPECT_EQ(listed["groups"]["marker"]["count"], "MARKER_COUNT");
 }

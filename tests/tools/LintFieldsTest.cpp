@@ -163,8 +163,9 @@ TEST_F(LintFields, ValuesOutsideTheValidOnesAreNamed)
         const std::string& finding = findings[c.line][0];
         EXPECT_EQ(finding.find(" " + std::string(c.field->prefix)), 0u) << finding;
         EXPECT_NE(finding.find(std::string(c.field->otherwise)), std::string::npos) << finding;
-        if (c.field->failure != 0)
+        if (c.field->failure != 0) {
             EXPECT_NE(finding.find("with " + std::to_string(c.field->failure)), std::string::npos) << finding;
+        }
     }
 }
 

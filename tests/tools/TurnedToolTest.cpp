@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <edgetriangle/EdgeTriangle.h>
+
 #include "SampleTool.h"
 
 namespace {
@@ -56,6 +58,36 @@ TEST_F(TurnedTool, ReportsTheAngleAndPlacesMarkersByThePose)
                                    " --source " + Sample("source.png") + " --format json")
                                   .out);
     EXPECT_FALSE(plain["models"][0].contains("angle"));
+}
+
+// The refined hole's edge points are drawn in yellow where the pose puts
+// them: on a ring of the hole's radius about its placed centre.
+TEST_F(TurnedTool, OverlayDrawsTheContourPointsByThePose)
+{
+    const std::string picture = Sample("overlay-turned-contours.png");
+    const Outcome run = Exec("inspect --recipe " + Sample("part-turned.recipe") + " --model " + Sample("model.png") +
+                             " --source " + Sample("source-turned.png") + " --format json --overlay " + picture);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json hole = nlohmann::json::parse(run.out)["markers"][3];
+    ASSERT_EQ(hole["contour"], 1);
+    const double cx = hole["source_frame"]["center"]["x"], cy = hole["source_frame"]["center"]["y"];
+    const double radius = hole["radius"];
+    CQelImageData overlay;
+    ASSERT_TRUE(overlay.LoadImageA(picture));
+    int onRing = 0, offRing = 0;
+    for (int y = static_cast<int>(cy) - 30; y <= static_cast<int>(cy) + 30; ++y)
+        for (int x = static_cast<int>(cx) - 30; x <= static_cast<int>(cx) + 30; ++x) {
+            int r = 0, g = 0, b = 0;
+            overlay.GetPixelValue(x, y, 0, r);
+            overlay.GetPixelValue(x, y, 1, g);
+            overlay.GetPixelValue(x, y, 2, b);
+            if (r != 255 || g != 220 || b != 0) continue;
+            const bool near = std::abs(std::hypot(x - cx, y - cy) - radius) <= 1.5;
+            onRing += near;
+            offRing += !near;
+        }
+    EXPECT_GT(onRing, 60);
+    EXPECT_EQ(offRing, 0);
 }
 
 TEST_F(TurnedTool, LintNamesRangesTheSearchRefuses)

@@ -105,6 +105,17 @@ void DrawContourPoints(Canvas& canvas, const std::vector<edge::CContourPoint>& p
     }
 }
 
+// The same points of a part found over angle, placed by the pose.
+void DrawTurnedContourPoints(Canvas& canvas, const std::vector<edge::CContourPoint>& points,
+                             const CRecipeMarker& marker, const PartPlacement& placement)
+{
+    for (const edge::CContourPoint& p : points) {
+        double x = 0, y = 0;
+        placement.Place(p.m_X + marker.m_RoiLeft, p.m_Y + marker.m_RoiTop, x, y);
+        canvas.Plot(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), p.m_Used ? kEdge : kRejected);
+    }
+}
+
 // A rectangle of the part's frame drawn where the pose puts it.
 void TurnedRectangle(Canvas& canvas, const PartPlacement& p, double left, double top, double right, double bottom,
                      Colour colour)
@@ -126,8 +137,9 @@ void TurnedLine(Canvas& canvas, const PartPlacement& p, double x0, double y0, do
 // The markers of a part found over angle, every model-frame point placed by
 // the pose.
 void DrawTurnedMarkers(Canvas& canvas, std::vector<Box>& labels, const CRecipeTriangle& recipe,
-                       const CResultTriangle& r, const PartPlacement& p)
+                       const Inspection& inspection, const PartPlacement& p)
 {
+    const CResultTriangle& r = inspection.results;
     const std::size_t count = std::min(r.m_ResultMarker.size(), recipe.m_RecipeMarker.size());
     for (std::size_t i = 0; i < count; ++i) {
         const CRecipeMarker& marker = recipe.m_RecipeMarker[i];
@@ -154,11 +166,13 @@ void DrawTurnedMarkers(Canvas& canvas, std::vector<Box>& labels, const CRecipeTr
             std::snprintf(text, sizeof text, "%zu L=%.3f", i + 1, m.m_Length);
         } else if (m.m_MeasureType == measure::kCircle) {
             canvas.Ellipse(cx, cy, m.m_Length, m.m_Length, 0, kGood);
+            if (i < inspection.contours.size()) DrawTurnedContourPoints(canvas, inspection.contours[i], marker, p);
             canvas.Cross(cx, cy, 3, kGood);
             std::snprintf(text, sizeof text, "%zu R=%.3f", i + 1, m.m_Length);
         } else {
             // The ellipse's angle runs from +x towards +y, the part's the other way.
             canvas.Ellipse(cx, cy, m.m_FirstX / 2, m.m_SecondX / 2, m.m_Length - p.found.m_Angle, kGood);
+            if (i < inspection.contours.size()) DrawTurnedContourPoints(canvas, inspection.contours[i], marker, p);
             canvas.Cross(cx, cy, 3, kGood);
             std::snprintf(text, sizeof text, "%zu %.2fx%.2f %.1f", i + 1, m.m_FirstX, m.m_SecondX, m.m_Length);
         }
@@ -209,7 +223,7 @@ bool DrawOverlay(const CQelImageData& source, const CRecipeTriangle& recipe,
     }
     const PartPlacement placement = Placement(recipe, inspection);
     if (placement.located && placement.turned) {
-        DrawTurnedMarkers(canvas, labels, recipe, r, placement);
+        DrawTurnedMarkers(canvas, labels, recipe, inspection, placement);
         Legend(canvas, recipe, r, inspection.plane ? &*inspection.plane : nullptr);
         return canvas.Save(path);
     }

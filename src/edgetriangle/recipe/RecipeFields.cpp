@@ -1,7 +1,12 @@
 #include "edgetriangle/recipe/RecipeFields.h"
 
-
 #include "edgetriangle/recipe/RecipeFile.h"
+
+// Each entry names only the members that differ from their defaults; g++ 12
+// counts a designated initializer's omitted members as missing.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
 
 namespace edgetriangle::recipe {
 namespace {

@@ -170,9 +170,9 @@ const layer = attachMarkerLayer(view, () => state, {
     $('#cursor').textContent = value === null ? '' : `x ${x}  y ${y}  value ${value}`;
   },
   changed: () => render(),
-  create: (tool, rect) => {
+  create: (tool, rect, inFrame) => {
     if (tool === 'model') return teachModel(rect);
-    const o = state.image === 'model' ? { x: 0, y: 0 } : state.result && state.result.model_origin;
+    const o = state.image === 'model' || inFrame ? { x: 0, y: 0 } : state.result && state.result.model_origin;
     if (!o) {
       state.tool = 'select';
       say('the model was not found on this image: draw markers on the model image', true);

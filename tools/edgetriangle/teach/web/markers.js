@@ -46,6 +46,14 @@ export function turnedFrame(view, state) {
   if (!m || m.status !== 1 || typeof m.angle !== 'number' || !o) return null;
   const a = m.angle * Math.PI / 180, c = Math.cos(a), s = Math.sin(a);
   return {
+    size: m.size,
+    // Sets a canvas up so that drawing in the model frame, at the view's
+    // scale, lands where toScreen puts it.
+    apply: (ctx) => {
+      const at = view.toScreen(o.x, o.y);
+      ctx.translate(at.x, at.y);
+      ctx.rotate(-a);
+    },
     toScreen: (x, y) => view.toScreen(o.x + c * x + s * y, o.y - s * x + c * y),
     toImage: (sx, sy) => {
       const p = view.toImage(sx, sy), dx = p.x - o.x, dy = p.y - o.y;
@@ -91,9 +99,10 @@ export function dragged(start, part, dx, dy) {
 }
 
 // Attaches the pointer handling to the view's canvas. `hooks` receive the
-// gestures: select(index), move(index, region, dragId), create(tool, rect in
-// image pixels of the shown image), missed(tool) for a drag beside the
-// image, hover(x, y), changed().
+// gestures: select(index), move(index, region, dragId), create(tool, rect,
+// inFrame: the rect in the turned part's frame, else in image pixels of the
+// shown image), missed(tool) for a drag beside the image, hover(x, y),
+// changed().
 export function attachMarkerLayer(view, getState, hooks) {
   const canvas = view.canvas;
   let drag = null, dragCount = 0, band = null;
@@ -113,8 +122,13 @@ export function attachMarkerLayer(view, getState, hooks) {
     }
     if (event.button !== 0) return;
     if (state.tool !== 'select') {
-      const p = view.toImage(sx, sy);
-      band = { tool: state.tool, x0: p.x, y0: p.y, x1: p.x, y1: p.y };
+      // A new marker is drawn in the part's own frame, turned with the part
+      // where it is; the model is taught on the source as it stands.
+      const frame = state.tool === 'model' ? null : turnedFrame(view, state);
+      const toFrame = frame ? frame.toImage : (x, y) => view.toImage(x, y);
+      const p = toFrame(sx, sy);
+      band = { tool: state.tool, x0: p.x, y0: p.y, x1: p.x, y1: p.y, toFrame, inFrame: !!frame,
+               bounds: frame ? frame.size : { width: view.width, height: view.height } };
       return;
     }
     const hit = hitTest(view, state, sx, sy);
@@ -135,8 +149,9 @@ export function attachMarkerLayer(view, getState, hooks) {
     const p = view.toImage(sx, sy);
     hooks.hover(Math.floor(p.x), Math.floor(p.y));
     if (band) {
-      band.x1 = p.x;
-      band.y1 = p.y;
+      const f = band.toFrame(sx, sy);
+      band.x1 = f.x;
+      band.y1 = f.y;
       hooks.changed();
     } else if (drag && drag.kind === 'pan') {
       view.pan(sx - drag.sx, sy - drag.sy);
@@ -160,12 +175,12 @@ export function attachMarkerLayer(view, getState, hooks) {
   const finish = () => {
     if (band) {
       const whole = bandRect(band);
-      const tool = band.tool;
+      const { tool, inFrame, bounds } = band;
       band = null;
       // What lies on the image of a drag; a click is no drag and keeps the tool.
-      const rect = clipped(whole, view.width, view.height);
+      const rect = clipped(whole, bounds.width, bounds.height);
       if (whole.width < 3 || whole.height < 3) hooks.changed();
-      else if (rect.width >= 3 && rect.height >= 3) hooks.create(tool, rect);
+      else if (rect.width >= 3 && rect.height >= 3) hooks.create(tool, rect, inFrame);
       else hooks.missed(tool);
     }
     if (drag && drag.kind === 'marker') hooks.dragEnd();
@@ -183,7 +198,8 @@ export function attachMarkerLayer(view, getState, hooks) {
     hooks.changed();
   }, { passive: false });
 
-  return { band: () => (band ? bandRect(band) : null), bandTool: () => (band ? band.tool : null) };
+  return { band: () => (band ? { ...bandRect(band), inFrame: band.inFrame } : null),
+           bandTool: () => (band ? band.tool : null) };
 }
 
 function clipped(rect, width, height) {

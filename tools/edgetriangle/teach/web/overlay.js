@@ -1,7 +1,7 @@
 // Draws the found model, every marker's region and window, and what the
 // library measured there, over the image view.
 
-import { origin, region, screenRect, handles } from './markers.js';
+import { origin, region, screenRect, handles, turnedFrame } from './markers.js';
 import { markerNumber } from './recipe.js';
 
 const GOOD = '#3ddc6b', BAD = '#ff4d4d', EDGE = '#ffd23f', MODEL = '#3ad7ff', SELECTED = '#ffffff';
@@ -37,6 +37,7 @@ function placeLabel(ctx, placed, text, x, top, bottom, colour) {
 export function drawOverlay(ctx, view, state, band) {
   const result = state.result;
   const o = origin(state);
+  const partFrame = turnedFrame(view, state);
   const placed = [];
   ctx.lineWidth = 1.5;
   ctx.font = '12px sans-serif';
@@ -60,13 +61,11 @@ export function drawOverlay(ctx, view, state, band) {
     ctx.fillStyle = BAD;
     ctx.font = '15px sans-serif';
     ctx.fillText('the model was not found: markers cannot be placed on this image', 12, 22);
-  } else if (o && turned(state)) {
+  } else if (o && partFrame) {
     // The part turned: its markers drawn in the model frame, the canvas
-    // placed by the pose (the part's point p at origin + Rot(angle) p).
-    const a = view.toScreen(o.x, o.y);
+    // placed by the pose.
     ctx.save();
-    ctx.translate(a.x, a.y);
-    ctx.rotate(-turned(state).angle * Math.PI / 180);
+    partFrame.apply(ctx);
     const frame = { scale: view.scale, toScreen: (x, y) => ({ x: x * view.scale, y: y * view.scale }) };
     const inFrame = { ...state, image: 'model' };
     const placedInFrame = [];
@@ -79,18 +78,15 @@ export function drawOverlay(ctx, view, state, band) {
   ctx.canvas.dataset.labels = JSON.stringify(placed.map((p) => [p.x, p.y, p.w, p.h].map(Math.round)));
 
   if (band) {
-    const a = view.toScreen(band.left, band.top);
+    ctx.save();
+    if (band.inFrame && partFrame) partFrame.apply(ctx);
+    const a = band.inFrame && partFrame ? { x: band.left * view.scale, y: band.top * view.scale }
+                                        : view.toScreen(band.left, band.top);
     ctx.setLineDash([6, 4]);
     ctx.strokeStyle = state.tool === 'model' ? MODEL : SELECTED;
     ctx.strokeRect(a.x, a.y, band.width * view.scale, band.height * view.scale);
-    ctx.setLineDash([]);
+    ctx.restore();
   }
-}
-
-// The first model when it was found over angle.
-function turned(state) {
-  const m = state.image !== 'model' && state.result && state.result.models[0];
-  return m && m.status === 1 && typeof m.angle === 'number' ? m : null;
 }
 
 // The model rectangle turned by the found angle about the found centre.
