@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -297,6 +298,8 @@ void Circles(const CCalibration& truth, const CCalibration& estimate, const std:
     };
     std::vector<Disc> discs;
     std::vector<double> diameterError, diameterPx, singleError;
+    std::vector<double> circleError, circlePx, circleResidual;
+    std::map<std::string, int> circleReasons;
     int failed = 0;
     for (int j = -6; j <= 8; ++j)
         for (int i = -8; i <= 10; ++i) {
@@ -326,6 +329,29 @@ void Circles(const CCalibration& truth, const CCalibration& estimate, const std:
                 continue;
             CQelImageData band;
             if (!image.GetBandImage(3, marker.m_RoiLeft, marker.m_RoiTop, windowWidth, marker.m_RoiHeight, &band)) continue;
+            {
+                // The refined circle marker on the same disc, for comparison.
+                CRecipeMarker round = marker;
+                round.m_MeasureType = 1;
+                CResultMarker c;
+                std::vector<edge::CContourPoint> roundPoints;
+                edge::CContourFit fit;
+                if (edge::MeasureCircle(band, round, c, &roundPoints, &fit) != 1) {
+                    ++circleReasons[fit.m_Reason.empty() ? "(no reason given)" : fit.m_Reason];
+                } else {
+                    c.m_Status = 1;
+                    tool::ContourPoints contour;
+                    for (const auto& p : roundPoints)
+                        if (p.m_Used) contour.emplace_back(p.m_X + marker.m_RoiLeft, p.m_Y + marker.m_RoiTop);
+                    const tool::PlaneMarker plane = tool::MapMarker(estimate, 1, c, kSame, contour);
+                    double local = 0;
+                    if (plane.measured && estimate.UnitsPerPixel(c.m_CenterX, c.m_CenterY, local, reason)) {
+                        circleError.push_back(2 * plane.radius - kDiameter);
+                        circlePx.push_back(circleError.back() / local);
+                        circleResidual.push_back(fit.m_Residual);
+                    }
+                }
+            }
             CResultMarker m;
             std::vector<edge::CContourPoint> points;
             if (edge::MeasureEllipse(band, marker, m, &points) != 1) {
@@ -361,6 +387,13 @@ void Circles(const CCalibration& truth, const CCalibration& estimate, const std:
     std::printf("  centre distances (%zu): error rms %.5f mm, max %.5f mm; px-equivalent rms %.4f, max %.4f\n",
                 distanceMm.size(), Rms(distanceMm), MaxAbs(distanceMm), Rms(distancePx), MaxAbs(distancePx));
     std::printf("  one factor (mean image axis): diameter error rms %.4f mm, max %.4f mm\n", Rms(singleError), MaxAbs(singleError));
+    int circleFailed = 0;
+    for (const auto& [why, count] : circleReasons) circleFailed += count;
+    std::printf("  refined circle marker on the same discs: %zu measured, %d not\n", circleError.size(), circleFailed);
+    if (!circleError.empty())
+        std::printf("    diameter error rms %.5f mm, max %.5f mm; px-equivalent rms %.4f, max %.4f; fit residual max %.3f px\n",
+                    Rms(circleError), MaxAbs(circleError), Rms(circlePx), MaxAbs(circlePx), MaxAbs(circleResidual));
+    for (const auto& [why, count] : circleReasons) std::printf("    %d: %s\n", count, why.c_str());
 }
 
 void RealPhotographs()

@@ -241,6 +241,8 @@ Reply Session::Images() const
     for (std::size_t i = 0; i < m_Files.sources.size(); ++i)
         answer["sources"].push_back({{"index", i}, {"name", m_Files.sources[i]}});
     answer["recipe"] = m_Files.recipe.empty() ? Json(nullptr) : Json(m_Files.recipe);
+    // The page names the plane values' unit as the calibration file does.
+    if (m_Calibration) answer["plane_unit"] = m_Calibration->m_Unit;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         answer["model_version"] = m_ModelVersion;

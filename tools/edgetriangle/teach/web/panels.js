@@ -77,12 +77,28 @@ function noteOf(result) {
   return '';
 }
 
+const fixed4 = (v) => v.toFixed(4);
+
+// A marker's value on the measurement plane, worded as the command's table
+// words it; '' when the server runs without a calibration.
+function planeLabel(result, unit) {
+  if (!result || !('mm' in result)) return '';
+  const p = result.mm;
+  if (!p) return result.mm_reason ? `${unit} none: ${result.mm_reason}` : '';
+  if (result.type === 'line') return `length ${fixed4(p.length)} ${unit}`;
+  if (result.type === 'circle') return `radius ${fixed4(p.radius)} ${unit}`;
+  return `axes ${fixed4(p.axes[0])} x ${fixed4(p.axes[1])} ${unit}`;
+}
+
+const titlePlane = (text) => (text ? ` (${text})` : '');
+
 export function renderMarkers(root, state, act) {
   const list = root.querySelector('#marker-list');
+  const unit = (state.images && state.images.plane_unit) || 'mm';
   const rows = state.recipe.markers.map((marker, i) => {
     const result = state.result && state.result.markers[i];
     return { kind: KINDS[markerNumber(marker, 'MARKER_MEASURE_TYPE_')] || 'unknown', label: markerLabel(result),
-             failed: !!result && result.status !== 1, selected: i === state.selected };
+             plane: planeLabel(result, unit), planeFailed: !!result && result.mm === null, failed: !!result && result.status !== 1, selected: i === state.selected };
   });
   // Rebuilt only when it shows something else, so that a click is not lost to a redraw.
   const signature = JSON.stringify(rows);
@@ -93,12 +109,13 @@ export function renderMarkers(root, state, act) {
                  dataset: { index: String(i) }, onclick: () => act.select(i) },
         el('span', { className: 'number', textContent: String(i + 1) }),
         el('span', { className: 'kind', textContent: row.kind }),
-        el('span', { className: 'value', textContent: row.label }))));
+        el('span', { className: 'value', textContent: row.label }),
+        ...(row.plane ? [el('span', { className: `plane${row.planeFailed ? ' failed' : ''}`, textContent: row.plane })] : []))));
   }
   const fields = root.querySelector('#marker-fields');
   const marker = state.recipe.markers[state.selected];
   const result = state.result && state.result.markers[state.selected];
-  root.querySelector('#marker-title').textContent = marker ? `Marker ${state.selected + 1}${noteOf(result)}` : 'Marker (none selected)';
+  root.querySelector('#marker-title').textContent = marker ? `Marker ${state.selected + 1}${titlePlane(planeLabel(result, unit))}${noteOf(result)}` : 'Marker (none selected)';
   if (!marker) {
     fields.replaceChildren();
     fields.dataset.signature = '';
@@ -142,7 +159,8 @@ export function renderFormulas(root, state, act) {
       el('input', { className: 'formula-text', placeholder: '([%1_S]-[%1_F])*0.5', oninput: (e) => act.setField('formulas', i, 'FORMULA_FORMULATION_', e.target.value) }),
       el('button', { textContent: '✕', title: 'Delete the formula', onclick: () => act.deleteFormula(i) }),
       el('div', { className: 'readable' }),
-      el('div', { className: 'formula-value' }))));
+      el('div', { className: 'formula-value' }),
+      el('div', { className: 'formula-value-mm' }))));
   }
   state.recipe.formulas.forEach((formula, i) => {
     const item = list.children[i];
@@ -160,6 +178,10 @@ export function renderFormulas(root, state, act) {
     const value = item.querySelector('.formula-value');
     value.textContent = !result ? '' : result.status === 1 ? `= ${result.value.toFixed(6)}` : result.status_text;
     value.classList.toggle('failed', !!result && result.status !== 1);
+    const plane = item.querySelector('.formula-value-mm');
+    const onPlane = !!result && result.status === 1 && 'value_mm' in result;
+    plane.textContent = !onPlane ? '' : result.value_mm === null ? 'on the plane: none' : `on the plane ${result.value_mm.toFixed(6)}`;
+    plane.classList.toggle('failed', onPlane && result.value_mm === null);
   });
 }
 
