@@ -7,7 +7,7 @@
 
 #include "results/Batch.h"
 #include "Bindings.h"
-#include "results/PlaneInspection.h"
+#include "results/MapOntoPlane.h"
 #include "results/ResultOutput.h"
 
 namespace edgetriangle::python {

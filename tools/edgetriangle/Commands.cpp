@@ -17,7 +17,7 @@
 #include "results/ImageFileProblem.h"
 #include "Overlay.h"
 #include "RecipeRefusal.h"
-#include "results/PlaneInspection.h"
+#include "results/MapOntoPlane.h"
 #include "results/ResultOutput.h"
 
 namespace edgetriangle::tool {

@@ -11,7 +11,7 @@
 #include "../Commands.h"
 #include "../FormulaSyntax.h"
 #include "../Lint.h"
-#include "results/PlaneInspection.h"
+#include "results/MapOntoPlane.h"
 #include "results/ResultOutput.h"
 #include "results/StatusText.h"
 #include "ProfileJson.h"

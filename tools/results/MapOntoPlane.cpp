@@ -1,4 +1,4 @@
-#include "PlaneInspection.h"
+#include "MapOntoPlane.h"
 
 #include "PartPlacement.h"
 
