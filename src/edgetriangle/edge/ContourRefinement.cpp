@@ -218,6 +218,12 @@ std::string Text(const char* format, double a = 0.0, double b = 0.0)
     return n > 0 ? std::string(text) : std::string();
 }
 
+std::string TooFewPoints(std::size_t found, std::size_t needed)
+{
+    return Text("only %.0f edge points on the shape, %.0f needed", static_cast<double>(found),
+                static_cast<double>(needed));
+}
+
 // The gradient field covering the curve's box with its search band and
 // room for the curve to move in later passes.
 bool CoverCurve(const CGreyView& view, const Curve& curve, const std::vector<Sample>& samples, int reach,
@@ -521,8 +527,7 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
         const std::size_t needed = std::max(minimum, (samples.size() + 3) / 4);
         const std::size_t neededOnShape = fine ? std::max(minimum, (2 * samples.size() + 4) / 5) : needed;
         if (strengths.size() < needed) {
-            fit.m_Reason = Text("only %.0f edge points on the shape, %.0f needed", static_cast<double>(strengths.size()),
-                                static_cast<double>(needed));
+            fit.m_Reason = TooFewPoints(strengths.size(), needed);
             return 0;
         }
         const double weak = 0.3 * Median(strengths);
@@ -532,8 +537,7 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
             if (valid[i]) widths.push_back(edges[i].m_Width * edges[i].m_Width);
         }
         if (widths.size() < needed) {
-            fit.m_Reason = Text("only %.0f edge points on the shape, %.0f needed", static_cast<double>(widths.size()),
-                                static_cast<double>(needed));
+            fit.m_Reason = TooFewPoints(widths.size(), needed);
             return 0;
         }
         const double blur = Median(widths);
@@ -561,8 +565,7 @@ int Refine(bool ellipse, const CGreyView& view, Curve& curve, std::vector<CConto
         std::size_t onShape = 0;
         for (const char u : used) onShape += u != 0;
         if (onShape < neededOnShape) {
-            fit.m_Reason = Text("only %.0f edge points on the shape, %.0f needed", static_cast<double>(onShape),
-                                static_cast<double>(neededOnShape));
+            fit.m_Reason = TooFewPoints(onShape, neededOnShape);
             return 0;
         }
         // Edge points scattered by a pixel about the curve are noise, not a contour.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "edgetriangle/imagelib/CubicWeights.h"
+
 class CQelImageData;
 
 namespace edgetriangle::imagelib {
@@ -21,18 +23,6 @@ PartMap PoseMap(double cx, double cy, double radians, double width, double heigh
 
 // True when the map is a whole-pixel shift: the part is then a plain copy.
 bool IsWholeShift(const PartMap& map) noexcept;
-
-// Keys' cubic convolution (a = -0.5): interpolating, so a whole-pixel shift
-// gives the samples themselves, third-order accurate and 4 x 4 taps. It is
-// the resampling behind the turned part and the pose refinement alike.
-inline void CubicWeights(double f, double w[4]) noexcept
-{
-    const double f2 = f * f, f3 = f2 * f;
-    w[0] = -0.5 * f3 + f2 - 0.5 * f;
-    w[1] = 1.5 * f3 - 2.5 * f2 + 1.0;
-    w[2] = -1.5 * f3 + 2.0 * f2 + 0.5 * f;
-    w[3] = 0.5 * f3 - 0.5 * f2;
-}
 
 // The part w x h cut from an 8-bit source (every channel) through the map,
 // each sample rounded and saturated; samples whose taps leave the source

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "edgetriangle/imagelib/CubicWeights.h"
 #include "edgetriangle/imagelib/QelImageData.h"
 
 namespace edgetriangle::imagelib {
@@ -28,17 +29,6 @@ bool Usable(const CQelImageData& image) noexcept
 {
     return image.GetImageExist() && image.GetDepth() == QEL_DEPTH_8U && image.GetChannels() == 1 &&
            image.GetImageBuffer() != nullptr && image.GetWidth() >= 3 && image.GetHeight() >= 3;
-}
-
-// Keys' cubic convolution weights (a = -0.5) for the four samples around a
-// point at fraction f past the second.
-void CubicWeights(double f, double w[4]) noexcept
-{
-    const double f2 = f * f, f3 = f2 * f;
-    w[0] = -0.5 * f3 + f2 - 0.5 * f;
-    w[1] = 1.5 * f3 - 2.5 * f2 + 1.0;
-    w[2] = -1.5 * f3 + 2.0 * f2 + 0.5 * f;
-    w[3] = 0.5 * f3 - 0.5 * f2;
 }
 
 int Radius(double sigma) noexcept { return sigma > 0.0 ? static_cast<int>(std::ceil(3.0 * sigma)) : 0; }
