@@ -44,9 +44,15 @@ bool Factor(int n, Visit&& visit)
     return n == 1;
 }
 
-detail::StripKernel PickKernel() noexcept
+template <class Kernel>
+Kernel PickKernel() noexcept
 {
-    return framework::PickKernel(EDGETRIANGLE_KERNELS(detail::ForwardScalar, detail::ForwardSse2, detail::ForwardAvx2));
+    const Kernel scalar = detail::ForwardScalar;
+#if defined(__x86_64__)
+    const Kernel sse2 = detail::ForwardSse2;
+    const Kernel avx2 = detail::ForwardAvx2;
+#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(scalar, sse2, avx2));
 }
 
 }  // namespace
@@ -81,7 +87,8 @@ int SmoothLength(int n) noexcept
     return best;
 }
 
-bool Plan::Build(int length)
+template <class Real>
+bool BasicPlan<Real>::Build(int length)
 {
     m_Length = 0;
     m_Stages.clear();
@@ -90,7 +97,7 @@ bool Plan::Build(int length)
     int n = length;
     int s = 1;
     for (const int r : radices) {
-        Stage st;
+        Stage<Real> st;
         st.radix = r;
         st.n = n;
         st.s = s;
@@ -103,8 +110,8 @@ bool Plan::Build(int length)
                 const long long k = static_cast<long long>(j) * p % n;
                 const double angle = -2.0 * std::numbers::pi * static_cast<double>(k) / n;
                 const std::size_t at = static_cast<std::size_t>(p) * (r - 1) + (j - 1);
-                st.twiddleRe[at] = std::cos(angle);
-                st.twiddleIm[at] = std::sin(angle);
+                st.twiddleRe[at] = static_cast<Real>(std::cos(angle));
+                st.twiddleIm[at] = static_cast<Real>(std::sin(angle));
             }
         m_Stages.push_back(std::move(st));
         n = m;
@@ -114,14 +121,24 @@ bool Plan::Build(int length)
     return true;
 }
 
-std::size_t Plan::ScratchSize() const noexcept
+template <class Real>
+std::size_t BasicPlan<Real>::ScratchSize() const noexcept
 {
     return 4 * static_cast<std::size_t>(m_Length) * kStrip;
 }
 
+template class BasicPlan<double>;
+template class BasicPlan<float>;
+
 void Forward(const Plan& plan, double* re, double* im, int strips, double* scratch) noexcept
 {
-    static const detail::StripKernel kernel = PickKernel();
+    static const detail::StripKernel kernel = PickKernel<detail::StripKernel>();
+    kernel(plan, re, im, strips, scratch);
+}
+
+void Forward(const SinglePlan& plan, float* re, float* im, int strips, float* scratch) noexcept
+{
+    static const detail::SingleStripKernel kernel = PickKernel<detail::SingleStripKernel>();
     kernel(plan, re, im, strips, scratch);
 }
 

@@ -4,7 +4,12 @@ namespace edgetriangle::imagelib::fft::detail {
 
 void ForwardScalar(const Plan& plan, double* re, double* im, int strips, double* scratch) noexcept
 {
-    ForwardStrips<1>(plan, re, im, strips, scratch);
+    ForwardStrips<double, 1>(plan, re, im, strips, scratch);
+}
+
+void ForwardScalar(const SinglePlan& plan, float* re, float* im, int strips, float* scratch) noexcept
+{
+    ForwardStrips<float, 1>(plan, re, im, strips, scratch);
 }
 
 }  // namespace edgetriangle::imagelib::fft::detail

@@ -4,7 +4,12 @@ namespace edgetriangle::imagelib::fft::detail {
 
 void ForwardSse2(const Plan& plan, double* re, double* im, int strips, double* scratch) noexcept
 {
-    ForwardStrips<2>(plan, re, im, strips, scratch);
+    ForwardStrips<double, 2>(plan, re, im, strips, scratch);
+}
+
+void ForwardSse2(const SinglePlan& plan, float* re, float* im, int strips, float* scratch) noexcept
+{
+    ForwardStrips<float, 4>(plan, re, im, strips, scratch);
 }
 
 }  // namespace edgetriangle::imagelib::fft::detail
