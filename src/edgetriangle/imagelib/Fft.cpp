@@ -13,6 +13,7 @@ namespace {
 double StageCost(int radix) noexcept
 {
     switch (radix) {
+    case 8: return 1.25;
     case 4: return 1.0;
     case 2: return 0.7;
     case 3: return 0.9;
@@ -25,6 +26,10 @@ template <class Visit>
 bool Factor(int n, Visit&& visit)
 {
     if (n < 1) return false;
+    while (n % 8 == 0) {
+        visit(8);
+        n /= 8;
+    }
     while (n % 4 == 0) {
         visit(4);
         n /= 4;

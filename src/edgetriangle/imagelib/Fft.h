@@ -26,7 +26,7 @@ struct Stage {
     std::vector<Real> twiddleIm;
 };
 
-// Stockham decomposition of one length into radix 4, 2, 3 and 5 stages.
+// Stockham decomposition of one length into radix 8, 4, 2, 3 and 5 stages.
 template <class Real>
 class BasicPlan {
 public:

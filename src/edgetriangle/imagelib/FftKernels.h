@@ -212,6 +212,67 @@ inline void Butterfly5(const Row<R>* a, const OutRow<R>* y, const R* wr, const R
     }
 }
 
+// Two radix-4 butterflies over the even and the odd inputs, joined by
+// w8^k = exp(-2 pi i k / 8).
+template <class R, int L, bool Twiddled>
+inline void Butterfly8(const Row<R>* a, const OutRow<R>* y, const R* wr, const R* wi,
+                       std::ptrdiff_t length) noexcept
+{
+    using V = Vec<R, L>;
+    using T = typename V::Type;
+    const T h = V::Splat(static_cast<R>(0.70710678118654752440));  // 1 / sqrt(2)
+    T w[7][2];
+    for (int j = 0; j < 7; ++j) {
+        w[j][0] = V::Splat(wr[j]);
+        w[j][1] = V::Splat(wi[j]);
+    }
+    for (std::ptrdiff_t l = 0; l < length; l += L) {
+        T e[4][2], o[4][2];
+        {
+            const T a0r = V::Load(a[0].r + l), a0i = V::Load(a[0].i + l);
+            const T a2r = V::Load(a[2].r + l), a2i = V::Load(a[2].i + l);
+            const T a4r = V::Load(a[4].r + l), a4i = V::Load(a[4].i + l);
+            const T a6r = V::Load(a[6].r + l), a6i = V::Load(a[6].i + l);
+            const T t0r = a0r + a4r, t0i = a0i + a4i, t1r = a0r - a4r, t1i = a0i - a4i;
+            const T t2r = a2r + a6r, t2i = a2i + a6i, t3r = a2r - a6r, t3i = a2i - a6i;
+            e[0][0] = t0r + t2r, e[0][1] = t0i + t2i;
+            e[1][0] = t1r + t3i, e[1][1] = t1i - t3r;
+            e[2][0] = t0r - t2r, e[2][1] = t0i - t2i;
+            e[3][0] = t1r - t3i, e[3][1] = t1i + t3r;
+        }
+        {
+            const T a1r = V::Load(a[1].r + l), a1i = V::Load(a[1].i + l);
+            const T a3r = V::Load(a[3].r + l), a3i = V::Load(a[3].i + l);
+            const T a5r = V::Load(a[5].r + l), a5i = V::Load(a[5].i + l);
+            const T a7r = V::Load(a[7].r + l), a7i = V::Load(a[7].i + l);
+            const T t0r = a1r + a5r, t0i = a1i + a5i, t1r = a1r - a5r, t1i = a1i - a5i;
+            const T t2r = a3r + a7r, t2i = a3i + a7i, t3r = a3r - a7r, t3i = a3i - a7i;
+            o[0][0] = t0r + t2r, o[0][1] = t0i + t2i;
+            const T o1r = t1r + t3i, o1i = t1i - t3r;
+            o[2][0] = t0i - t2i, o[2][1] = t2r - t0r;  // times -i
+            const T o3r = t1r - t3i, o3i = t1i + t3r;
+            o[1][0] = h * (o1r + o1i), o[1][1] = h * (o1i - o1r);
+            o[3][0] = h * (o3i - o3r), o[3][1] = -h * (o3r + o3i);
+        }
+        T c[8][2];
+        for (int k = 0; k < 4; ++k) {
+            c[k][0] = e[k][0] + o[k][0], c[k][1] = e[k][1] + o[k][1];
+            c[k + 4][0] = e[k][0] - o[k][0], c[k + 4][1] = e[k][1] - o[k][1];
+        }
+        V::Store(y[0].r + l, c[0][0]);
+        V::Store(y[0].i + l, c[0][1]);
+        for (int j = 1; j < 8; ++j) {
+            if constexpr (Twiddled) {
+                V::Store(y[j].r + l, c[j][0] * w[j - 1][0] - c[j][1] * w[j - 1][1]);
+                V::Store(y[j].i + l, c[j][0] * w[j - 1][1] + c[j][1] * w[j - 1][0]);
+            } else {
+                V::Store(y[j].r + l, c[j][0]);
+                V::Store(y[j].i + l, c[j][1]);
+            }
+        }
+    }
+}
+
 template <class R, int L, int Radix, bool Twiddled>
 inline void Butterfly(const Row<R>* a, const OutRow<R>* y, const R* wr, const R* wi,
                       std::ptrdiff_t length) noexcept
@@ -220,6 +281,7 @@ inline void Butterfly(const Row<R>* a, const OutRow<R>* y, const R* wr, const R*
     if constexpr (Radix == 3) Butterfly3<R, L, Twiddled>(a, y, wr, wi, length);
     if constexpr (Radix == 4) Butterfly4<R, L, Twiddled>(a, y, wr, wi, length);
     if constexpr (Radix == 5) Butterfly5<R, L, Twiddled>(a, y, wr, wi, length);
+    if constexpr (Radix == 8) Butterfly8<R, L, Twiddled>(a, y, wr, wi, length);
 }
 
 // One stage: for every p and q, the radix-point DFT of the elements
@@ -274,6 +336,7 @@ void ForwardStrips(const BasicPlan<R>& plan, R* re, R* im, int strips, R* scratc
             case 2: RunStage<R, L, 2>(stages[t], fromR, fromI, toR, toI); break;
             case 3: RunStage<R, L, 3>(stages[t], fromR, fromI, toR, toI); break;
             case 4: RunStage<R, L, 4>(stages[t], fromR, fromI, toR, toI); break;
+            case 8: RunStage<R, L, 8>(stages[t], fromR, fromI, toR, toI); break;
             default: RunStage<R, L, 5>(stages[t], fromR, fromI, toR, toI); break;
             }
             fromR = toR;

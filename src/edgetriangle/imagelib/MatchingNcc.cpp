@@ -432,19 +432,19 @@ fft::BasicCorrelator<Real>* Spectrum(detail::MatchState& state, const Raster8& t
 std::int64_t SettleLimit(const Raster8& templ, double fftCost) noexcept
 {
     const double settle = templ.height * (kDirectPerRow + templ.width * kDirectPerPixel);
-    return std::max<std::int64_t>(8, static_cast<std::int64_t>(0.5 * fftCost * kFftPerElement / settle));
+    const double worth = std::min(1e18, 0.5 * fftCost * kFftPerElement / settle);
+    return std::max<std::int64_t>(8, static_cast<std::int64_t>(worth));
 }
 
 // The FFT search in single precision, then in double when round-off left
 // too many or no candidates; false when neither found the best.
 bool FftSearches(const Raster8& search, const Raster8& templ, detail::MatchState& state, const Frame& frame,
-                 double fftCost, detail::DotKernel dot, MatchBest& best)
+                 std::int64_t settleLimit, detail::DotKernel dot, MatchBest& best)
 {
     const TemplateStats& t = state.stats;
     fft::SingleCorrelator* single = Spectrum<float>(state, templ, frame);
     if (single == nullptr) return false;
-    if (FftSearch(search, templ, t, *single, dot, state.scratch, SettleLimit(templ, fftCost), best) ==
-        FftOutcome::Found)
+    if (FftSearch(search, templ, t, *single, dot, state.scratch, settleLimit, best) == FftOutcome::Found)
         return true;
     fft::Correlator* wide = Spectrum<double>(state, templ, frame);
     return wide != nullptr && FftSearch(search, templ, t, *wide, dot, state.scratch,
@@ -485,7 +485,8 @@ bool Search(const Raster8& search, const Raster8& templ, MatchBest& best, const 
                          templ.height * (kDirectPerRow + templ.width * kDirectPerPixel));
         useFft = fftCost * kFftPerElement < direct;
     }
-    if (!useFft || !FftSearches(search, templ, state, frame, fftCost, dot, found))
+    const std::int64_t settleLimit = options.settleLimit >= 0 ? options.settleLimit : SettleLimit(templ, fftCost);
+    if (!useFft || !FftSearches(search, templ, state, frame, settleLimit, dot, found))
         DirectSearch(search, templ, t, dot, state.scratch, found);
     best = found;
     return true;
