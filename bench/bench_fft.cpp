@@ -69,7 +69,7 @@ void BM_Correlate(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_Strips<double>)->Name("BM_FftStrips/double")->Arg(120)->Arg(160)->Arg(360)->Arg(384)->Arg(512);
-BENCHMARK(BM_Strips<float>)->Name("BM_FftStrips/float")->Arg(120)->Arg(160)->Arg(360)->Arg(384)->Arg(400)->Arg(432)->Arg(450)->Arg(480)->Arg(512)->Arg(540)->Arg(576)->Arg(600)->Arg(640)->Arg(1024);
+BENCHMARK(BM_Strips<float>)->Name("BM_FftStrips/float")->Arg(120)->Arg(128)->Arg(144)->Arg(150)->Arg(160)->Arg(192)->Arg(200)->Arg(216)->Arg(240)->Arg(256)->Arg(270)->Arg(288)->Arg(300)->Arg(320)->Arg(360)->Arg(384)->Arg(400)->Arg(432)->Arg(450)->Arg(480)->Arg(512)->Arg(540)->Arg(576)->Arg(600)->Arg(640);
 BENCHMARK(BM_Correlate<double>)
     ->Name("BM_Correlate/double")
     ->Args({480, 360})

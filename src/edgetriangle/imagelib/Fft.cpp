@@ -49,13 +49,13 @@ bool Factor(int n, Visit&& visit)
     return n == 1;
 }
 
-template <class Kernel>
-Kernel PickKernel() noexcept
+template <class Real>
+detail::RowsKernel<Real> PickKernel() noexcept
 {
-    const Kernel scalar = detail::ForwardScalar;
+    const detail::RowsKernel<Real> scalar = detail::ForwardRowsScalar;
 #if defined(__x86_64__)
-    const Kernel sse2 = detail::ForwardSse2;
-    const Kernel avx2 = detail::ForwardAvx2;
+    const detail::RowsKernel<Real> sse2 = detail::ForwardRowsSse2;
+    const detail::RowsKernel<Real> avx2 = detail::ForwardRowsAvx2;
 #endif
     return framework::PickKernel(EDGETRIANGLE_KERNELS(scalar, sse2, avx2));
 }
@@ -135,16 +135,26 @@ std::size_t BasicPlan<Real>::ScratchSize() const noexcept
 template class BasicPlan<double>;
 template class BasicPlan<float>;
 
+void Forward(const Plan& plan, double* re, double* im, int strips, double* scratch, int rows) noexcept
+{
+    static const detail::RowsKernel<double> kernel = PickKernel<double>();
+    kernel(plan, re, im, strips, scratch, rows);
+}
+
+void Forward(const SinglePlan& plan, float* re, float* im, int strips, float* scratch, int rows) noexcept
+{
+    static const detail::RowsKernel<float> kernel = PickKernel<float>();
+    kernel(plan, re, im, strips, scratch, rows);
+}
+
 void Forward(const Plan& plan, double* re, double* im, int strips, double* scratch) noexcept
 {
-    static const detail::StripKernel kernel = PickKernel<detail::StripKernel>();
-    kernel(plan, re, im, strips, scratch);
+    Forward(plan, re, im, strips, scratch, plan.Length());
 }
 
 void Forward(const SinglePlan& plan, float* re, float* im, int strips, float* scratch) noexcept
 {
-    static const detail::SingleStripKernel kernel = PickKernel<detail::SingleStripKernel>();
-    kernel(plan, re, im, strips, scratch);
+    Forward(plan, re, im, strips, scratch, plan.Length());
 }
 
 }  // namespace edgetriangle::imagelib::fft

@@ -51,6 +51,10 @@ using SinglePlan = BasicPlan<float>;
 // swapped.
 void Forward(const Plan& plan, double* re, double* im, int strips, double* scratch) noexcept;
 void Forward(const SinglePlan& plan, float* re, float* im, int strips, float* scratch) noexcept;
+// The same where only elements k < rows of each transform are read: the
+// others may be left unfinished.
+void Forward(const Plan& plan, double* re, double* im, int strips, double* scratch, int rows) noexcept;
+void Forward(const SinglePlan& plan, float* re, float* im, int strips, float* scratch, int rows) noexcept;
 
 // True when n >= 1 has no prime factor above 5.
 bool IsSmooth(int n) noexcept;
@@ -64,13 +68,23 @@ using StripKernel = void (*)(const Plan& plan, double* re, double* im, int strip
 using SingleStripKernel = void (*)(const SinglePlan& plan, float* re, float* im, int strips,
                                    float* scratch) noexcept;
 
+template <class Real>
+using RowsKernel = void (*)(const BasicPlan<Real>& plan, Real* re, Real* im, int strips, Real* scratch,
+                            int rows) noexcept;
+
 void ForwardScalar(const Plan&, double*, double*, int, double*) noexcept;
 void ForwardScalar(const SinglePlan&, float*, float*, int, float*) noexcept;
+void ForwardRowsScalar(const Plan&, double*, double*, int, double*, int) noexcept;
+void ForwardRowsScalar(const SinglePlan&, float*, float*, int, float*, int) noexcept;
 #if defined(__x86_64__)
 void ForwardSse2(const Plan&, double*, double*, int, double*) noexcept;
 void ForwardSse2(const SinglePlan&, float*, float*, int, float*) noexcept;
+void ForwardRowsSse2(const Plan&, double*, double*, int, double*, int) noexcept;
+void ForwardRowsSse2(const SinglePlan&, float*, float*, int, float*, int) noexcept;
 void ForwardAvx2(const Plan&, double*, double*, int, double*) noexcept;
 void ForwardAvx2(const SinglePlan&, float*, float*, int, float*) noexcept;
+void ForwardRowsAvx2(const Plan&, double*, double*, int, double*, int) noexcept;
+void ForwardRowsAvx2(const SinglePlan&, float*, float*, int, float*, int) noexcept;
 #endif
 using framework::HasAvx2;
 

@@ -115,6 +115,7 @@ template <class Real>
 void BasicCorrelator<Real>::SetTemplate(const double* values, std::ptrdiff_t stride, int tw, int th) noexcept
 {
     const int pairs = (tw + 1) / 2;
+    m_TemplateRows = th;
     Real* zr = m_Packed.re.get();
     Real* zi = m_Packed.im.get();
     for (int ms = 0; ms < Strips(pairs); ++ms)
@@ -190,10 +191,12 @@ void BasicCorrelator<Real>::Correlate(const unsigned char* source, std::ptrdiff_
             sr[k] = ar * tr[k] + ai * ti[k];
             si[k] = ai * tr[k] - ar * ti[k];
         }
-        Forward(m_PlanX, si, sr, 1, m_Scratch.get());
+        // Unpack reads frame columns below 2 outPairs only, Row the first
+        // rows of the region's positions.
+        Forward(m_PlanX, si, sr, 1, m_Scratch.get(), 2 * outPairs);
         Unpack(ks, outPairs);
     }
-    Forward(m_PlanY, zi, zr, outStrips, m_Scratch.get());
+    Forward(m_PlanY, zi, zr, outStrips, m_Scratch.get(), std::max(rh - m_TemplateRows + 1, 1));
 }
 
 template <class Real>

@@ -64,6 +64,7 @@ private:
 
     int m_Nx = 0;
     int m_Ny = 0;
+    int m_TemplateRows = 1;
     int m_Pairs = 0;        // nx / 2 packed columns: frame columns 2m and 2m + 1
     int m_Half = 0;         // ny / 2 + 1 spectrum columns
     int m_PairStrips = 0;

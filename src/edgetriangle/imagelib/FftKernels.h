@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -288,12 +289,13 @@ inline void Butterfly(const Row<R>* a, const OutRow<R>* y, const R* wr, const R*
 // q + s (p + k m) goes, twiddled by w^(j p), to element q + s (r p + j).
 // Elements are kStrip lanes apart, so the s elements of one p form one
 // contiguous row.
+// Only the first `rows` of the s elements of each p when rows < s.
 template <class R, int L, int Radix>
-void RunStage(const Stage<R>& st, const R* xr, const R* xi, R* yr, R* yi) noexcept
+void RunStage(const Stage<R>& st, const R* xr, const R* xi, R* yr, R* yi, std::ptrdiff_t rows) noexcept
 {
     const std::ptrdiff_t m = st.n / Radix;
     const std::ptrdiff_t s = st.s;
-    const std::ptrdiff_t length = s * kStrip;
+    const std::ptrdiff_t length = std::min(s, rows) * kStrip;
     Row<R> a[Radix];
     OutRow<R> y[Radix];
     for (std::ptrdiff_t p = 0; p < m; ++p) {
@@ -312,8 +314,11 @@ void RunStage(const Stage<R>& st, const R* xr, const R* xi, R* yr, R* yi) noexce
     }
 }
 
+// Outputs from `rows` on are left unspecified where that saves work: the
+// last stage (m = 1) writes element s k + q from q alone, so it runs for
+// q < rows only.
 template <class R, int L>
-void ForwardStrips(const BasicPlan<R>& plan, R* re, R* im, int strips, R* scratch) noexcept
+void ForwardStrips(const BasicPlan<R>& plan, R* re, R* im, int strips, R* scratch, int rows) noexcept
 {
     const auto& stages = plan.Stages();
     const std::size_t count = stages.size();
@@ -332,12 +337,13 @@ void ForwardStrips(const BasicPlan<R>& plan, R* re, R* im, int strips, R* scratc
             const bool last = t + 1 == count && count > 1;
             R* toR = last ? ar : spare[t & 1][0];
             R* toI = last ? ai : spare[t & 1][1];
+            const std::ptrdiff_t q = last ? std::max(rows, 1) : stages[t].s;
             switch (stages[t].radix) {
-            case 2: RunStage<R, L, 2>(stages[t], fromR, fromI, toR, toI); break;
-            case 3: RunStage<R, L, 3>(stages[t], fromR, fromI, toR, toI); break;
-            case 4: RunStage<R, L, 4>(stages[t], fromR, fromI, toR, toI); break;
-            case 8: RunStage<R, L, 8>(stages[t], fromR, fromI, toR, toI); break;
-            default: RunStage<R, L, 5>(stages[t], fromR, fromI, toR, toI); break;
+            case 2: RunStage<R, L, 2>(stages[t], fromR, fromI, toR, toI, q); break;
+            case 3: RunStage<R, L, 3>(stages[t], fromR, fromI, toR, toI, q); break;
+            case 4: RunStage<R, L, 4>(stages[t], fromR, fromI, toR, toI, q); break;
+            case 8: RunStage<R, L, 8>(stages[t], fromR, fromI, toR, toI, q); break;
+            default: RunStage<R, L, 5>(stages[t], fromR, fromI, toR, toI, q); break;
             }
             fromR = toR;
             fromI = toI;

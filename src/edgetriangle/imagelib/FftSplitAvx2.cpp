@@ -9,7 +9,7 @@ namespace edgetriangle::imagelib::fft::detail {
 
 namespace {
 
-void Transpose(__m256d v[4]) noexcept
+inline __attribute__((always_inline)) void Transpose(__m256d v[4]) noexcept
 {
     const __m256d t0 = _mm256_unpacklo_pd(v[0], v[1]), t1 = _mm256_unpackhi_pd(v[0], v[1]);
     const __m256d t2 = _mm256_unpacklo_pd(v[2], v[3]), t3 = _mm256_unpackhi_pd(v[2], v[3]);
@@ -20,7 +20,7 @@ void Transpose(__m256d v[4]) noexcept
 }
 
 // Rows of eight floats to columns.
-void Transpose(__m256 v[8]) noexcept
+inline __attribute__((always_inline)) void Transpose(__m256 v[8]) noexcept
 {
     __m256 t[8], u[8];
     for (int k = 0; k < 4; ++k) {
