@@ -48,9 +48,10 @@ public:
     BoxSums(const Raster8& r, int w, int h, std::vector<std::int64_t>& sum, std::vector<std::int64_t>& squares)
         : m_Raster(r), m_W(w), m_H(h), m_Sum(sum), m_Squares(squares)
     {
-        m_Sum.assign(static_cast<std::size_t>(r.width), 0);
-        m_Squares.assign(static_cast<std::size_t>(r.width), 0);
-        for (int v = 0; v < h; ++v) Columns()(m_Sum.data(), m_Squares.data(), Row(m_Raster, v), nullptr, r.width);
+        static const detail::ColumnsOverKernel over = detail::PickColumnsOver();
+        m_Sum.resize(static_cast<std::size_t>(r.width));
+        m_Squares.resize(static_cast<std::size_t>(r.width));
+        over(m_Sum.data(), m_Squares.data(), r.data, r.stride, h, r.width);
     }
 
     // Window sums for x < count (count + w - 1 <= width) at the current row.
