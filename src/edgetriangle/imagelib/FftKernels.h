@@ -28,12 +28,8 @@ struct VecOps {
         return v;
     }
     static void Store(R* p, T v) noexcept { std::memcpy(p, &v, sizeof v); }
-    static T Splat(R d) noexcept
-    {
-        T v;
-        for (int k = 0; k < Lanes; ++k) v[k] = d;
-        return v;
-    }
+    // A scalar operand is broadcast to every lane.
+    static T Splat(R d) noexcept { return T{} + d; }
 };
 
 // Lanes elements of R in one register.
@@ -56,43 +52,43 @@ struct Vec<float, 4> : VecOps<float, Float4, 4> {};
 template <>
 struct Vec<float, 8> : VecOps<float, Float8, 8> {};
 
-// One complex row segment of kStrip lanes: real and imaginary planes.
-template <class R>
-struct Row {
-    const R* r;
-    const R* i;
-};
-template <class R>
-struct OutRow {
-    R* r;
-    R* i;
+// The radix rows of one butterfly, step elements apart in the real and
+// the imaginary plane. One base and one step keep the pointers in
+// registers where radix pointers per plane would not fit.
+template <class P>
+struct Rows {
+    P* r;
+    P* i;
+    std::ptrdiff_t step;
+    P* Re(int k) const noexcept { return r + k * step; }
+    P* Im(int k) const noexcept { return i + k * step; }
 };
 
 template <class R, int L, bool Twiddled>
-inline void Butterfly2(const Row<R>* a, const OutRow<R>* y, const R* wr, const R* wi,
+inline void Butterfly2(const Rows<const R>& a, const Rows<R>& y, const R* wr, const R* wi,
                        std::ptrdiff_t length) noexcept
 {
     using V = Vec<R, L>;
     using T = typename V::Type;
     const T w1r = V::Splat(wr[0]), w1i = V::Splat(wi[0]);
     for (std::ptrdiff_t l = 0; l < length; l += L) {
-        const T ar = V::Load(a[0].r + l), ai = V::Load(a[0].i + l);
-        const T br = V::Load(a[1].r + l), bi = V::Load(a[1].i + l);
+        const T ar = V::Load(a.Re(0) + l), ai = V::Load(a.Im(0) + l);
+        const T br = V::Load(a.Re(1) + l), bi = V::Load(a.Im(1) + l);
         const T dr = ar - br, di = ai - bi;
-        V::Store(y[0].r + l, ar + br);
-        V::Store(y[0].i + l, ai + bi);
+        V::Store(y.Re(0) + l, ar + br);
+        V::Store(y.Im(0) + l, ai + bi);
         if constexpr (Twiddled) {
-            V::Store(y[1].r + l, dr * w1r - di * w1i);
-            V::Store(y[1].i + l, dr * w1i + di * w1r);
+            V::Store(y.Re(1) + l, dr * w1r - di * w1i);
+            V::Store(y.Im(1) + l, dr * w1i + di * w1r);
         } else {
-            V::Store(y[1].r + l, dr);
-            V::Store(y[1].i + l, di);
+            V::Store(y.Re(1) + l, dr);
+            V::Store(y.Im(1) + l, di);
         }
     }
 }
 
 template <class R, int L, bool Twiddled>
-inline void Butterfly3(const Row<R>* a, const OutRow<R>* y, const R* wr, const R* wi,
+inline void Butterfly3(const Rows<const R>& a, const Rows<R>& y, const R* wr, const R* wi,
                        std::ptrdiff_t length) noexcept
 {
     using V = Vec<R, L>;
@@ -102,32 +98,32 @@ inline void Butterfly3(const Row<R>* a, const OutRow<R>* y, const R* wr, const R
     const T w1r = V::Splat(wr[0]), w1i = V::Splat(wi[0]);
     const T w2r = V::Splat(wr[1]), w2i = V::Splat(wi[1]);
     for (std::ptrdiff_t l = 0; l < length; l += L) {
-        const T a0r = V::Load(a[0].r + l), a0i = V::Load(a[0].i + l);
-        const T a1r = V::Load(a[1].r + l), a1i = V::Load(a[1].i + l);
-        const T a2r = V::Load(a[2].r + l), a2i = V::Load(a[2].i + l);
+        const T a0r = V::Load(a.Re(0) + l), a0i = V::Load(a.Im(0) + l);
+        const T a1r = V::Load(a.Re(1) + l), a1i = V::Load(a.Im(1) + l);
+        const T a2r = V::Load(a.Re(2) + l), a2i = V::Load(a.Im(2) + l);
         const T sr = a1r + a2r, si = a1i + a2i;
         const T dr = a1r - a2r, di = a1i - a2i;
         const T mr = a0r - half * sr, mi = a0i - half * si;
         const T c1r = mr + k * di, c1i = mi - k * dr;
         const T c2r = mr - k * di, c2i = mi + k * dr;
-        V::Store(y[0].r + l, a0r + sr);
-        V::Store(y[0].i + l, a0i + si);
+        V::Store(y.Re(0) + l, a0r + sr);
+        V::Store(y.Im(0) + l, a0i + si);
         if constexpr (Twiddled) {
-            V::Store(y[1].r + l, c1r * w1r - c1i * w1i);
-            V::Store(y[1].i + l, c1r * w1i + c1i * w1r);
-            V::Store(y[2].r + l, c2r * w2r - c2i * w2i);
-            V::Store(y[2].i + l, c2r * w2i + c2i * w2r);
+            V::Store(y.Re(1) + l, c1r * w1r - c1i * w1i);
+            V::Store(y.Im(1) + l, c1r * w1i + c1i * w1r);
+            V::Store(y.Re(2) + l, c2r * w2r - c2i * w2i);
+            V::Store(y.Im(2) + l, c2r * w2i + c2i * w2r);
         } else {
-            V::Store(y[1].r + l, c1r);
-            V::Store(y[1].i + l, c1i);
-            V::Store(y[2].r + l, c2r);
-            V::Store(y[2].i + l, c2i);
+            V::Store(y.Re(1) + l, c1r);
+            V::Store(y.Im(1) + l, c1i);
+            V::Store(y.Re(2) + l, c2r);
+            V::Store(y.Im(2) + l, c2i);
         }
     }
 }
 
 template <class R, int L, bool Twiddled>
-inline void Butterfly4(const Row<R>* a, const OutRow<R>* y, const R* wr, const R* wi,
+inline void Butterfly4(const Rows<const R>& a, const Rows<R>& y, const R* wr, const R* wi,
                        std::ptrdiff_t length) noexcept
 {
     using V = Vec<R, L>;
@@ -136,10 +132,10 @@ inline void Butterfly4(const Row<R>* a, const OutRow<R>* y, const R* wr, const R
     const T w2r = V::Splat(wr[1]), w2i = V::Splat(wi[1]);
     const T w3r = V::Splat(wr[2]), w3i = V::Splat(wi[2]);
     for (std::ptrdiff_t l = 0; l < length; l += L) {
-        const T a0r = V::Load(a[0].r + l), a0i = V::Load(a[0].i + l);
-        const T a1r = V::Load(a[1].r + l), a1i = V::Load(a[1].i + l);
-        const T a2r = V::Load(a[2].r + l), a2i = V::Load(a[2].i + l);
-        const T a3r = V::Load(a[3].r + l), a3i = V::Load(a[3].i + l);
+        const T a0r = V::Load(a.Re(0) + l), a0i = V::Load(a.Im(0) + l);
+        const T a1r = V::Load(a.Re(1) + l), a1i = V::Load(a.Im(1) + l);
+        const T a2r = V::Load(a.Re(2) + l), a2i = V::Load(a.Im(2) + l);
+        const T a3r = V::Load(a.Re(3) + l), a3i = V::Load(a.Im(3) + l);
         const T t0r = a0r + a2r, t0i = a0i + a2i;
         const T t1r = a0r - a2r, t1i = a0i - a2i;
         const T t2r = a1r + a3r, t2i = a1i + a3i;
@@ -147,28 +143,28 @@ inline void Butterfly4(const Row<R>* a, const OutRow<R>* y, const R* wr, const R
         const T c1r = t1r + t3i, c1i = t1i - t3r;
         const T c2r = t0r - t2r, c2i = t0i - t2i;
         const T c3r = t1r - t3i, c3i = t1i + t3r;
-        V::Store(y[0].r + l, t0r + t2r);
-        V::Store(y[0].i + l, t0i + t2i);
+        V::Store(y.Re(0) + l, t0r + t2r);
+        V::Store(y.Im(0) + l, t0i + t2i);
         if constexpr (Twiddled) {
-            V::Store(y[1].r + l, c1r * w1r - c1i * w1i);
-            V::Store(y[1].i + l, c1r * w1i + c1i * w1r);
-            V::Store(y[2].r + l, c2r * w2r - c2i * w2i);
-            V::Store(y[2].i + l, c2r * w2i + c2i * w2r);
-            V::Store(y[3].r + l, c3r * w3r - c3i * w3i);
-            V::Store(y[3].i + l, c3r * w3i + c3i * w3r);
+            V::Store(y.Re(1) + l, c1r * w1r - c1i * w1i);
+            V::Store(y.Im(1) + l, c1r * w1i + c1i * w1r);
+            V::Store(y.Re(2) + l, c2r * w2r - c2i * w2i);
+            V::Store(y.Im(2) + l, c2r * w2i + c2i * w2r);
+            V::Store(y.Re(3) + l, c3r * w3r - c3i * w3i);
+            V::Store(y.Im(3) + l, c3r * w3i + c3i * w3r);
         } else {
-            V::Store(y[1].r + l, c1r);
-            V::Store(y[1].i + l, c1i);
-            V::Store(y[2].r + l, c2r);
-            V::Store(y[2].i + l, c2i);
-            V::Store(y[3].r + l, c3r);
-            V::Store(y[3].i + l, c3i);
+            V::Store(y.Re(1) + l, c1r);
+            V::Store(y.Im(1) + l, c1i);
+            V::Store(y.Re(2) + l, c2r);
+            V::Store(y.Im(2) + l, c2i);
+            V::Store(y.Re(3) + l, c3r);
+            V::Store(y.Im(3) + l, c3i);
         }
     }
 }
 
 template <class R, int L, bool Twiddled>
-inline void Butterfly5(const Row<R>* a, const OutRow<R>* y, const R* wr, const R* wi,
+inline void Butterfly5(const Rows<const R>& a, const Rows<R>& y, const R* wr, const R* wi,
                        std::ptrdiff_t length) noexcept
 {
     using V = Vec<R, L>;
@@ -183,11 +179,11 @@ inline void Butterfly5(const Row<R>* a, const OutRow<R>* y, const R* wr, const R
         w[j][1] = V::Splat(wi[j]);
     }
     for (std::ptrdiff_t l = 0; l < length; l += L) {
-        const T a0r = V::Load(a[0].r + l), a0i = V::Load(a[0].i + l);
-        const T a1r = V::Load(a[1].r + l), a1i = V::Load(a[1].i + l);
-        const T a2r = V::Load(a[2].r + l), a2i = V::Load(a[2].i + l);
-        const T a3r = V::Load(a[3].r + l), a3i = V::Load(a[3].i + l);
-        const T a4r = V::Load(a[4].r + l), a4i = V::Load(a[4].i + l);
+        const T a0r = V::Load(a.Re(0) + l), a0i = V::Load(a.Im(0) + l);
+        const T a1r = V::Load(a.Re(1) + l), a1i = V::Load(a.Im(1) + l);
+        const T a2r = V::Load(a.Re(2) + l), a2i = V::Load(a.Im(2) + l);
+        const T a3r = V::Load(a.Re(3) + l), a3i = V::Load(a.Im(3) + l);
+        const T a4r = V::Load(a.Re(4) + l), a4i = V::Load(a.Im(4) + l);
         const T s1r = a1r + a4r, s1i = a1i + a4i, d1r = a1r - a4r, d1i = a1i - a4i;
         const T s2r = a2r + a3r, s2i = a2i + a3i, d2r = a2r - a3r, d2i = a2i - a3i;
         const T m1r = a0r + cos1 * s1r + cos2 * s2r, m1i = a0i + cos1 * s1i + cos2 * s2i;
@@ -199,15 +195,15 @@ inline void Butterfly5(const Row<R>* a, const OutRow<R>* y, const R* wr, const R
                      {m2r + e2i, m2i - e2r},
                      {m2r - e2i, m2i + e2r},
                      {m1r - e1i, m1i + e1r}};
-        V::Store(y[0].r + l, a0r + s1r + s2r);
-        V::Store(y[0].i + l, a0i + s1i + s2i);
+        V::Store(y.Re(0) + l, a0r + s1r + s2r);
+        V::Store(y.Im(0) + l, a0i + s1i + s2i);
         for (int j = 0; j < 4; ++j) {
             if constexpr (Twiddled) {
-                V::Store(y[j + 1].r + l, c[j][0] * w[j][0] - c[j][1] * w[j][1]);
-                V::Store(y[j + 1].i + l, c[j][0] * w[j][1] + c[j][1] * w[j][0]);
+                V::Store(y.Re(j + 1) + l, c[j][0] * w[j][0] - c[j][1] * w[j][1]);
+                V::Store(y.Im(j + 1) + l, c[j][0] * w[j][1] + c[j][1] * w[j][0]);
             } else {
-                V::Store(y[j + 1].r + l, c[j][0]);
-                V::Store(y[j + 1].i + l, c[j][1]);
+                V::Store(y.Re(j + 1) + l, c[j][0]);
+                V::Store(y.Im(j + 1) + l, c[j][1]);
             }
         }
     }
@@ -216,7 +212,7 @@ inline void Butterfly5(const Row<R>* a, const OutRow<R>* y, const R* wr, const R
 // Two radix-4 butterflies over the even and the odd inputs, joined by
 // w8^k = exp(-2 pi i k / 8).
 template <class R, int L, bool Twiddled>
-inline void Butterfly8(const Row<R>* a, const OutRow<R>* y, const R* wr, const R* wi,
+inline void Butterfly8(const Rows<const R>& a, const Rows<R>& y, const R* wr, const R* wi,
                        std::ptrdiff_t length) noexcept
 {
     using V = Vec<R, L>;
@@ -230,10 +226,10 @@ inline void Butterfly8(const Row<R>* a, const OutRow<R>* y, const R* wr, const R
     for (std::ptrdiff_t l = 0; l < length; l += L) {
         T e[4][2], o[4][2];
         {
-            const T a0r = V::Load(a[0].r + l), a0i = V::Load(a[0].i + l);
-            const T a2r = V::Load(a[2].r + l), a2i = V::Load(a[2].i + l);
-            const T a4r = V::Load(a[4].r + l), a4i = V::Load(a[4].i + l);
-            const T a6r = V::Load(a[6].r + l), a6i = V::Load(a[6].i + l);
+            const T a0r = V::Load(a.Re(0) + l), a0i = V::Load(a.Im(0) + l);
+            const T a2r = V::Load(a.Re(2) + l), a2i = V::Load(a.Im(2) + l);
+            const T a4r = V::Load(a.Re(4) + l), a4i = V::Load(a.Im(4) + l);
+            const T a6r = V::Load(a.Re(6) + l), a6i = V::Load(a.Im(6) + l);
             const T t0r = a0r + a4r, t0i = a0i + a4i, t1r = a0r - a4r, t1i = a0i - a4i;
             const T t2r = a2r + a6r, t2i = a2i + a6i, t3r = a2r - a6r, t3i = a2i - a6i;
             e[0][0] = t0r + t2r, e[0][1] = t0i + t2i;
@@ -242,10 +238,10 @@ inline void Butterfly8(const Row<R>* a, const OutRow<R>* y, const R* wr, const R
             e[3][0] = t1r - t3i, e[3][1] = t1i + t3r;
         }
         {
-            const T a1r = V::Load(a[1].r + l), a1i = V::Load(a[1].i + l);
-            const T a3r = V::Load(a[3].r + l), a3i = V::Load(a[3].i + l);
-            const T a5r = V::Load(a[5].r + l), a5i = V::Load(a[5].i + l);
-            const T a7r = V::Load(a[7].r + l), a7i = V::Load(a[7].i + l);
+            const T a1r = V::Load(a.Re(1) + l), a1i = V::Load(a.Im(1) + l);
+            const T a3r = V::Load(a.Re(3) + l), a3i = V::Load(a.Im(3) + l);
+            const T a5r = V::Load(a.Re(5) + l), a5i = V::Load(a.Im(5) + l);
+            const T a7r = V::Load(a.Re(7) + l), a7i = V::Load(a.Im(7) + l);
             const T t0r = a1r + a5r, t0i = a1i + a5i, t1r = a1r - a5r, t1i = a1i - a5i;
             const T t2r = a3r + a7r, t2i = a3i + a7i, t3r = a3r - a7r, t3i = a3i - a7i;
             o[0][0] = t0r + t2r, o[0][1] = t0i + t2i;
@@ -260,22 +256,22 @@ inline void Butterfly8(const Row<R>* a, const OutRow<R>* y, const R* wr, const R
             c[k][0] = e[k][0] + o[k][0], c[k][1] = e[k][1] + o[k][1];
             c[k + 4][0] = e[k][0] - o[k][0], c[k + 4][1] = e[k][1] - o[k][1];
         }
-        V::Store(y[0].r + l, c[0][0]);
-        V::Store(y[0].i + l, c[0][1]);
+        V::Store(y.Re(0) + l, c[0][0]);
+        V::Store(y.Im(0) + l, c[0][1]);
         for (int j = 1; j < 8; ++j) {
             if constexpr (Twiddled) {
-                V::Store(y[j].r + l, c[j][0] * w[j - 1][0] - c[j][1] * w[j - 1][1]);
-                V::Store(y[j].i + l, c[j][0] * w[j - 1][1] + c[j][1] * w[j - 1][0]);
+                V::Store(y.Re(j) + l, c[j][0] * w[j - 1][0] - c[j][1] * w[j - 1][1]);
+                V::Store(y.Im(j) + l, c[j][0] * w[j - 1][1] + c[j][1] * w[j - 1][0]);
             } else {
-                V::Store(y[j].r + l, c[j][0]);
-                V::Store(y[j].i + l, c[j][1]);
+                V::Store(y.Re(j) + l, c[j][0]);
+                V::Store(y.Im(j) + l, c[j][1]);
             }
         }
     }
 }
 
 template <class R, int L, int Radix, bool Twiddled>
-inline void Butterfly(const Row<R>* a, const OutRow<R>* y, const R* wr, const R* wi,
+inline void Butterfly(const Rows<const R>& a, const Rows<R>& y, const R* wr, const R* wi,
                       std::ptrdiff_t length) noexcept
 {
     if constexpr (Radix == 2) Butterfly2<R, L, Twiddled>(a, y, wr, wi, length);
@@ -296,17 +292,13 @@ void RunStage(const Stage<R>& st, const R* xr, const R* xi, R* yr, R* yi, std::p
     const std::ptrdiff_t m = st.n / Radix;
     const std::ptrdiff_t s = st.s;
     const std::ptrdiff_t length = std::min(s, rows) * kStrip;
-    Row<R> a[Radix];
-    OutRow<R> y[Radix];
     for (std::ptrdiff_t p = 0; p < m; ++p) {
         const R* wr = st.twiddleRe.data() + p * (Radix - 1);
         const R* wi = st.twiddleIm.data() + p * (Radix - 1);
-        for (int k = 0; k < Radix; ++k) {
-            const std::ptrdiff_t in = s * (p + k * m) * kStrip;
-            const std::ptrdiff_t out = s * (Radix * p + k) * kStrip;
-            a[k] = Row<R>{xr + in, xi + in};
-            y[k] = OutRow<R>{yr + out, yi + out};
-        }
+        const std::ptrdiff_t in = s * p * kStrip;
+        const std::ptrdiff_t out = s * Radix * p * kStrip;
+        const Rows<const R> a{xr + in, xi + in, s * m * kStrip};
+        const Rows<R> y{yr + out, yi + out, s * kStrip};
         if (p == 0)
             Butterfly<R, L, Radix, false>(a, y, wr, wi, length);
         else

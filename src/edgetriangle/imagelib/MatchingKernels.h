@@ -54,6 +54,9 @@ using WindowRowKernel = int (*)(const std::int64_t* columnSums, const std::int64
 
 int WindowRowScalar(const std::int64_t*, const std::int64_t*, int, int, const double*, std::int64_t, double,
                     double, double, WindowHit*) noexcept;
+// The same with s and q the sums over columns [0, w - 1) already made.
+int WindowRowScalarFrom(const std::int64_t*, const std::int64_t*, int, int, const double*, std::int64_t, double,
+                        double, double, WindowHit*, std::int64_t s, std::int64_t q) noexcept;
 #if defined(__x86_64__)
 int WindowRowSse2(const std::int64_t*, const std::int64_t*, int, int, const double*, std::int64_t, double,
                   double, double, WindowHit*) noexcept;
