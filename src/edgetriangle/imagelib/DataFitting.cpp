@@ -21,8 +21,13 @@ bool ValidSamples(const std::vector<double>& x, const std::vector<double>& y, st
     return true;
 }
 
-// Builds the new coefficients first so that c stays as it was if that fails.
+// Builds the new coefficients first so that c stays as it was if that fails;
+// in c's own storage when it has room, where nothing can fail.
 int Store(const double* values, std::size_t count, std::vector<double>& c) {
+    if (c.capacity() >= count) {
+        c.assign(values, values + count);
+        return 1;
+    }
     std::vector<double> result(values, values + count);
     c.swap(result);
     return 1;
