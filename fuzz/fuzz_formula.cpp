@@ -1,8 +1,11 @@
 // Formulation texts: references resolved against fixed marker results
-// (some of them not finite), then parsed and evaluated; the readable form.
+// (some of them not finite), then parsed and evaluated; the readable form;
+// the formula parsed once and kept gives the resolved text's results bit
+// for bit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -31,6 +34,23 @@ std::vector<CResultMarker> Markers(bool withNonFinite)
         markers[2].m_Length = std::numeric_limits<double>::quiet_NaN();
         markers[2].m_CenterY = -std::numeric_limits<double>::infinity();
     }
+    return markers;
+}
+
+// Signs and zeros that change how the resolved text reads.
+std::vector<CResultMarker> SignedMarkers()
+{
+    std::vector<CResultMarker> markers(3);
+    markers[0].m_Direction = 1;
+    markers[0].m_FirstX = -0.0;
+    markers[0].m_SecondX = -4e-7;
+    markers[0].m_CenterX = -12.5;
+    markers[0].m_Length = 0.0;
+    markers[1].m_FirstY = -1e300;
+    markers[1].m_SecondY = 4e-7;
+    markers[1].m_CenterY = -3.0;
+    markers[1].m_Length = -0.25;
+    markers[2].m_Length = -7.0;
     return markers;
 }
 
@@ -84,5 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(results.GetResultFormulaCount() == 1);
     const CResultFormula& result = results.m_ResultFormula[0];
     Check(result.m_Status == 1 || (result.m_Status == -11 && result.m_Value == 0.0));
+
+    static const std::vector<CResultMarker> signedMarkers = SignedMarkers();
+    CFormulaProgram program;
+    for (const std::vector<CResultMarker>* markers : {&finite, &mixed, &signedMarkers}) {
+        CResultTriangle text, kept;
+        text.SetResultMarker(*markers);
+        kept.SetResultMarker(*markers);
+        Check(ProcessFormulas(recipe, text) == 1 && ProcessFormulas(recipe, kept, program) == 1);
+        const CResultFormula& a = text.m_ResultFormula[0];
+        const CResultFormula& b = kept.m_ResultFormula[0];
+        Check(a.m_Status == b.m_Status && std::memcmp(&a.m_Value, &b.m_Value, sizeof a.m_Value) == 0);
+    }
     return 0;
 }

@@ -506,3 +506,46 @@ TEST_F(EngineObject, AllocationFailureWhileTheModelCacheIsRebuiltLeavesNothingSt
         EXPECT_EQ(models(engine), expected) << "allocation " << k;
     }
 }
+
+TEST_F(EngineObject, AllocationFailureWhileTheFormulasAreParsedAgainLeavesNothingStale)
+{
+    CQelImageData scene = BarScene();
+    CQelImageData barModel = Cut(scene, 30, 20, 40, 24);
+    CRecipeTriangle recipe;
+    recipe.AddRecipeModel(CRecipeModel());
+    recipe.AddRecipeMarker(BarMarker());
+    recipe.AddRecipeFormula(Formula("centre"));
+    recipe.AddRecipeFormula(Formula("twice"));
+    recipe.m_RecipeFormula[1].m_Formulation = "[%1_C]*2";
+    CRecipeTriangle changed = recipe;
+    changed.m_RecipeFormula[0].m_Formulation = "[%1_L]+1";
+    changed.m_RecipeFormula[1].m_Formulation = "hypot([%1_F], [%1_S])";
+    auto formulas = [](CEdgeTriangle& e) {
+        std::vector<double> numbers;
+        for (const CResultFormula& f : e.GetResultTriangle()->m_ResultFormula)
+            numbers.insert(numbers.end(), {double(f.m_Status), f.m_Value});
+        return numbers;
+    };
+    CEdgeTriangle fresh;
+    ASSERT_EQ(fresh.ProcessMarkerFormula(&barModel, changed.m_RecipeMarker, changed.m_RecipeFormula), 1);
+    const std::vector<double> expected = formulas(fresh);
+    for (long k = 0; k < 1000000; ++k) {
+        CEdgeTriangle engine;
+        engine.SetImageModel(&barModel);
+        engine.SetRecipeTriangle(recipe);
+        ASSERT_EQ(engine.ProcessMarkerFormula(), 1);
+        engine.GetRecipeTriangle()->m_RecipeFormula = changed.m_RecipeFormula;
+        g_allocationFailed = false;
+        g_allocationsLeft = k;
+        const int code = engine.ProcessMarkerFormula();
+        g_allocationsLeft = -1;
+        if (!g_allocationFailed) {
+            EXPECT_EQ(code, 1);
+            EXPECT_EQ(formulas(engine), expected);
+            break;
+        }
+        EXPECT_TRUE(code == 1 || code == -10 || code == -11) << "allocation " << k << " code " << code;
+        ASSERT_EQ(engine.ProcessMarkerFormula(), 1) << "allocation " << k;
+        EXPECT_EQ(formulas(engine), expected) << "allocation " << k;
+    }
+}

@@ -519,3 +519,34 @@ TEST(ImageMatching, DotKernelsEqualScalar)
     GTEST_SKIP();
 #endif
 }
+
+TEST(ImageMatching, EverySettleLimitGivesTheExactBest)
+{
+    // The single-precision search leaves open positions that round-off
+    // cannot order; whether exact sums or the double search settle them,
+    // the best is the exact one. Few grey levels make many exact ties,
+    // a large template makes the single-precision bound wide.
+    struct Case {
+        int sw, sh, tw, th, levels;
+        bool cut;
+    };
+    std::mt19937 rng(41);
+    for (const Case k : {Case{200, 150, 120, 90, 256, true}, Case{200, 150, 120, 90, 3, false},
+                         Case{97, 61, 31, 17, 2, true}, Case{130, 110, 100, 80, 256, false},
+                         Case{64, 64, 16, 16, 256, true}}) {
+        const CQelImageData s = k.levels == 256 ? Texture(k.sw, k.sh, 11, 6) : Levels(k.sw, k.sh, rng, k.levels);
+        const CQelImageData t = k.cut ? Cut(s, (k.sw - k.tw) / 3, (k.sh - k.th) / 2, k.tw, k.th)
+                                      : Levels(k.tw, k.th, rng, k.levels == 256 ? 256 : k.levels);
+        const il::MatchBest direct = Search(s, t, il::MatchStrategy::Direct);
+        for (const std::int64_t limit : {std::int64_t{-1}, std::int64_t{0}, std::int64_t{1}, std::int64_t{1} << 40})
+            for (const std::int64_t frame : {std::int64_t{1} << 21, std::int64_t{4096}}) {
+                il::MatchBest got{-1, -1, -9.0};
+                il::MatchOptions options{il::MatchStrategy::Fft, frame};
+                options.settleLimit = limit;
+                ASSERT_TRUE(il::MatchNcc(View(s), View(t), got, options));
+                EXPECT_EQ(got.x, direct.x) << k.sw << "x" << k.sh << " limit " << limit << " frame " << frame;
+                EXPECT_EQ(got.y, direct.y) << k.sw << "x" << k.sh << " limit " << limit << " frame " << frame;
+                EXPECT_EQ(got.score, direct.score) << k.sw << "x" << k.sh << " limit " << limit;
+            }
+    }
+}

@@ -101,3 +101,32 @@ TEST(MatchingWindow, ColumnKernelsEqualScalar)
     GTEST_SKIP();
 #endif
 }
+
+TEST(MatchingWindow, VectorColumnsOverEqualsScalar)
+{
+#if defined(__x86_64__)
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP();
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int> pixel(0, 255);
+    // Widths with and without a vector tail; 40000 rows of 255 overflow
+    // 32-bit squares unless the kernel widens in runs.
+    for (const int rows : {0, 1, 2, 31, 40000}) {
+        for (const int width : {1, 7, 8, 9, 17, 63}) {
+            const std::ptrdiff_t stride = width + 5;
+            std::vector<unsigned char> image(static_cast<std::size_t>(rows) * stride + 1);
+            for (auto& v : image) v = static_cast<unsigned char>(rows == 40000 ? 255 - pixel(rng) % 2 : pixel(rng));
+            std::vector<std::int64_t> s0(static_cast<std::size_t>(width) + 1, -1), q0 = s0, s1 = s0, q1 = s0;
+            il::detail::ColumnsOverScalar(s0.data(), q0.data(), image.data(), stride, rows, width);
+            il::detail::ColumnsOverAvx2(s1.data(), q1.data(), image.data(), stride, rows, width);
+            EXPECT_EQ(s0, s1) << rows << " x " << width;
+            EXPECT_EQ(q0, q1) << rows << " x " << width;
+            EXPECT_EQ(s0.back(), -1) << "the column after the row stays";
+            std::int64_t q = 0;
+            for (int y = 0; y < rows; ++y) q += image[y * stride + width - 1] * image[y * stride + width - 1];
+            EXPECT_EQ(q0[width - 1], q) << rows << " x " << width;
+        }
+    }
+#else
+    GTEST_SKIP();
+#endif
+}

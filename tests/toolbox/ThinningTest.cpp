@@ -241,6 +241,24 @@ TEST(Thinning, FastEqualsReferenceOnRandomSizes)
     }
 }
 
+// One scratch kept over rasters of changing sizes, larger and smaller in
+// turn: whatever the last call left in it, each result is the reference's.
+TEST(Thinning, KeptScratchEqualsReferenceOverChangingSizes)
+{
+    std::mt19937 rng(43);
+    tb::ThinningScratch scratch;
+    for (int trial = 0; trial < 120; ++trial) {
+        const int width = 3 + static_cast<int>(rng() % (trial % 2 == 0 ? 200 : 20));
+        const int height = 3 + static_cast<int>(rng() % (trial % 3 == 0 ? 150 : 15));
+        Raster source = trial % 2 == 0 ? Blobs(rng, width, height, trial % 4 == 0)
+                                       : rastertest::RandomRaster(rng, width, height, false);
+        Raster expected = source;
+        detail::ThinningScalar(expected.data(), width, height);
+        ASSERT_EQ(tb::Thinning(source.data(), width, height, scratch), 1);
+        ASSERT_EQ(source, expected) << width << "x" << height << " trial " << trial;
+    }
+}
+
 TEST(Thinning, FrameStaysAndNeighboursReadAsDefined)
 {
     // A fully set raster: the frame is never removed; the first row and

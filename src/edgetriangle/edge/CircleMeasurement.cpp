@@ -23,30 +23,36 @@ constexpr int kFailed = status::kContourFailed;
 
 enum class Shape { Circle, Ellipse };
 
-// Contour pixels of the largest region, in band coordinates. 0 when the
-// chain finds no region.
-int ContourPoints(const CQelImageData& band, const CRecipeMarker& marker, std::vector<double>& xs,
-                  std::vector<double>& ys)
+// Contour pixels of the largest region, in band coordinates, into
+// scratch.xs and scratch.ys. 0 when the chain finds no region.
+int ContourPoints(const CQelImageData& band, const CRecipeMarker& marker, CContourScratch& scratch)
 {
     const int width = band.GetWidth();
     const int height = band.GetHeight();
     const unsigned char* source = band.GetImageBuffer();
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 
-    std::vector<unsigned char> first(size, 0);
+    std::vector<unsigned char>& first = scratch.edges;
+    first.assign(size, 0);
     if (!toolbox::SobelEdge(source, first.data(), width, height)) return 0;
     if (!toolbox::Thresholding(first.data(), width, height, marker.m_CircleThreshold)) return 0;
-    std::vector<unsigned char> second(size, 0);
+    std::vector<unsigned char>& second = scratch.closed;
+    second.assign(size, 0);
     toolbox::Dilate(first.data(), second.data(), width, height);
     toolbox::Erode(second.data(), first.data(), width, height);
-    if (!toolbox::Thinning(first.data(), width, height)) return 0;
+    if (!toolbox::Thinning(first.data(), width, height, scratch.thinning)) return 0;
 
-    std::vector<CPixelRegion> regions;
+    std::vector<CPixelRegion>& regions = scratch.regions;
+    regions.clear();
     if (!toolbox::BlobAnalysis(first.data(), width, height, regions, marker.m_CircleBlobMargin) ||
         regions.empty())
         return 0;
 
     const std::vector<CPoint>& points = regions.front().m_Points;
+    std::vector<double>& xs = scratch.xs;
+    std::vector<double>& ys = scratch.ys;
+    xs.clear();
+    ys.clear();
     xs.reserve(points.size());
     ys.reserve(points.size());
     for (const CPoint& p : points) {
@@ -64,8 +70,8 @@ CGreyView RegionView(const CQelImageData& band, const CRecipeMarker& marker)
     return {band.GetImageBuffer(), width, band.GetHeight(), band.GetWidthStep()};
 }
 
-int Measure(Shape shape, const CQelImageData& band, const CRecipeMarker& marker,
-            CResultMarker& result, std::vector<CContourPoint>* points, CContourFit& fit)
+int Measure(Shape shape, const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result,
+            std::vector<CContourPoint>* points, CContourFit& fit, CContourScratch& scratch)
 {
     if (marker.m_TypeContour != 0 && marker.m_TypeContour != 1) {
         fit.m_Reason = "the contour type " + std::to_string(marker.m_TypeContour) + " is neither 0 nor 1";
@@ -81,15 +87,17 @@ int Measure(Shape shape, const CQelImageData& band, const CRecipeMarker& marker,
     }
 
     try {
-        std::vector<double> xs, ys;
-        if (!ContourPoints(band, marker, xs, ys)) {
+        if (!ContourPoints(band, marker, scratch)) {
             fit.m_Reason = "no contour above the threshold " + std::to_string(marker.m_CircleThreshold) +
                            " in the region";
             return kFailed;
         }
         const char* chainFit = shape == Shape::Circle ? "no circle fits the contour pixels"
                                                       : "no ellipse fits the contour pixels";
-        std::vector<double> c;
+        const std::vector<double>& xs = scratch.xs;
+        const std::vector<double>& ys = scratch.ys;
+        std::vector<double>& c = scratch.c;
+        c.clear();
         if (shape == Shape::Circle) {
             if (CQelDataFitting::CircleFitting(xs, ys, c) < 1 || c.size() < 3) {
                 fit.m_Reason = chainFit;
@@ -122,22 +130,26 @@ int Measure(Shape shape, const CQelImageData& band, const CRecipeMarker& marker,
 
 // The reason's text may itself fail to allocate: the status stands alone then.
 int MeasureCircle(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result,
-                  std::vector<CContourPoint>* points, CContourFit* fit)
+                  std::vector<CContourPoint>* points, CContourFit* fit, CContourScratch* scratch)
 {
     CContourFit local;
+    CContourScratch own;
     try {
-        return Measure(Shape::Circle, band, marker, result, points, fit != nullptr ? *fit : local);
+        return Measure(Shape::Circle, band, marker, result, points, fit != nullptr ? *fit : local,
+                       scratch != nullptr ? *scratch : own);
     } catch (const std::bad_alloc&) {
         return kFailed;
     }
 }
 
 int MeasureEllipse(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result,
-                   std::vector<CContourPoint>* points, CContourFit* fit)
+                   std::vector<CContourPoint>* points, CContourFit* fit, CContourScratch* scratch)
 {
     CContourFit local;
+    CContourScratch own;
     try {
-        return Measure(Shape::Ellipse, band, marker, result, points, fit != nullptr ? *fit : local);
+        return Measure(Shape::Ellipse, band, marker, result, points, fit != nullptr ? *fit : local,
+                       scratch != nullptr ? *scratch : own);
     } catch (const std::bad_alloc&) {
         return kFailed;
     }

@@ -3,12 +3,25 @@
 #include <vector>
 
 #include "edgetriangle/edge/ContourRefinement.h"
+#include "edgetriangle/toolbox/PixelRegion.h"
+#include "edgetriangle/toolbox/Thinning.h"
 
 class CQelImageData;
 class CRecipeMarker;
 class CResultMarker;
 
 namespace edgetriangle::edge {
+
+// The working storage of circle and ellipse measurements. A caller that
+// measures many markers keeps one and passes it each time: once it has grown
+// to the largest window, the rasters, the thinning and the contour's
+// coordinates allocate nothing. Its contents between calls mean nothing.
+struct CContourScratch {
+    std::vector<unsigned char> edges, closed;
+    toolbox::ThinningScratch thinning;
+    std::vector<CPixelRegion> regions;
+    std::vector<double> xs, ys, c;
+};
 
 // Circle and ellipse markers. The band is the marker's 8-bit one-channel
 // window whose rows are exactly its width (a width that is a multiple of
@@ -34,8 +47,10 @@ namespace edgetriangle::edge {
 // 0 or 1, allocation failure) with the result record untouched. `fit`,
 // when given, receives the failure's reason, or a refinement's quality.
 int MeasureCircle(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result,
-                  std::vector<CContourPoint>* points = nullptr, CContourFit* fit = nullptr);
+                  std::vector<CContourPoint>* points = nullptr, CContourFit* fit = nullptr,
+                  CContourScratch* scratch = nullptr);
 int MeasureEllipse(const CQelImageData& band, const CRecipeMarker& marker, CResultMarker& result,
-                   std::vector<CContourPoint>* points = nullptr, CContourFit* fit = nullptr);
+                   std::vector<CContourPoint>* points = nullptr, CContourFit* fit = nullptr,
+                   CContourScratch* scratch = nullptr);
 
 }  // namespace edgetriangle::edge

@@ -1,10 +1,12 @@
 #include "edgetriangle/edge/EdgeExtraction.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <span>
 
 #include "edgetriangle/edge/Profile.h"
-#include "edgetriangle/imagelib/DataFitting.h"
+#include "edgetriangle/imagelib/SampleFits.h"
 
 namespace edgetriangle::edge {
 namespace {
@@ -17,21 +19,41 @@ bool Inside(const std::vector<double>& edge, int first, int last) noexcept
     return first >= 0 && first <= last && static_cast<std::size_t>(last) < edge.size();
 }
 
-// Values first..last, negated for a falling edge so that it fits as a peak.
-std::vector<double> Values(const std::vector<double>& edge, int first, int last, int polarity)
-{
-    std::vector<double> y(edge.begin() + first, edge.begin() + last + 1);
-    if (polarity == kFalling)
-        for (double& v : y) v = -v;
-    return y;
-}
+// A fit's samples: x = origin, origin + 1, ... and the profile's values
+// first..last, negated for a falling edge so that it fits as a peak. Short
+// windows, the usual case, stay on the stack.
+class Samples {
+public:
+    Samples(const std::vector<double>& edge, int first, int last, int polarity, double origin)
+        : m_Count(static_cast<std::size_t>(last - first + 1))
+    {
+        if (m_Count > kOnStack) {
+            m_HeapX.resize(m_Count);
+            m_HeapY.resize(m_Count);
+        }
+        double* x = X();
+        double* y = Y();
+        for (std::size_t i = 0; i < m_Count; ++i) {
+            x[i] = origin + static_cast<int>(i);
+            const double v = edge[static_cast<std::size_t>(first) + i];
+            y[i] = polarity == kFalling ? -v : v;
+        }
+    }
+    Samples(const Samples&) = delete;
+    Samples& operator=(const Samples&) = delete;
 
-std::vector<double> Ramp(int count, double origin)
-{
-    std::vector<double> x(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) x[i] = origin + i;
-    return x;
-}
+    std::span<const double> x() noexcept { return {X(), m_Count}; }
+    std::span<const double> y() noexcept { return {Y(), m_Count}; }
+
+private:
+    static constexpr std::size_t kOnStack = 32;
+    double* X() noexcept { return m_Count > kOnStack ? m_HeapX.data() : m_StackX.data(); }
+    double* Y() noexcept { return m_Count > kOnStack ? m_HeapY.data() : m_StackY.data(); }
+
+    std::size_t m_Count;
+    std::array<double, kOnStack> m_StackX, m_StackY;
+    std::vector<double> m_HeapX, m_HeapY;
+};
 
 double SignFor(int polarity) noexcept { return polarity == kFalling ? -1.0 : 1.0; }
 
@@ -46,11 +68,9 @@ int Place(CEdgeResult& result, double position, double strength) noexcept
 // Parabola c[0] + c[1] x + c[2] x^2 over x = 0, 1, ... from sample first.
 int PlaceParabola(const std::vector<double>& edge, CEdgeResult& result, int first, int last)
 {
-    std::vector<double> c;
-    if (CQelDataFitting::PolynomialFitting(Ramp(last - first + 1, 0.0),
-                                           Values(edge, first, last, kRising), c, 2) < 1 ||
-        c.size() < 3)
-        return 0;
+    Samples samples(edge, first, last, kRising, 0.0);
+    std::array<double, 3> c;
+    if (!imagelib::FitPolynomialSamples(samples.x(), samples.y(), 2, c)) return 0;
     return Place(result, first - c[1] / (2.0 * c[2]),
                  -(c[1] * c[1] - 4.0 * c[2] * c[0]) / (4.0 * c[2]));
 }
@@ -62,11 +82,9 @@ int PlaceGaussian3(const std::vector<double>& edge, CEdgeResult& result, int pol
     result.m_FirstIndex = p - 1;
     result.m_LastIndex = p + 1;
     if (!Inside(edge, p - 1, p + 1)) return 0;
-    std::vector<double> c;
-    if (CQelDataFitting::GaussianFitting(Ramp(3, 0.0), Values(edge, p - 1, p + 1, polarity),
-                                         c) < 1 ||
-        c.size() < 2)
-        return 0;
+    Samples samples(edge, p - 1, p + 1, polarity, 0.0);
+    std::array<double, 3> c;
+    if (!imagelib::FitGaussianSamples(samples.x(), samples.y(), c)) return 0;
     return Place(result, (p - 1) + c[1], SignFor(polarity) * c[0]);
 }
 
@@ -99,10 +117,9 @@ int CalculateInterpolateLinear(const std::vector<double>& edge, CEdgeResult& res
 {
     const int p = result.m_PeakIndex;
     if (!Inside(edge, p - 1, p)) return 0;
-    std::vector<double> c;
-    if (CQelDataFitting::PolynomialFitting(Ramp(2, p - 1.0), {edge[p - 1], edge[p]}, c, 1) < 1 ||
-        c.size() < 2)
-        return 0;
+    Samples samples(edge, p - 1, p, kRising, p - 1.0);
+    std::array<double, 3> c;
+    if (!imagelib::FitPolynomialSamples(samples.x(), samples.y(), 1, c)) return 0;
     return Place(result, (threshold - c[0]) / c[1], threshold);
 }
 
@@ -137,11 +154,9 @@ int CalculateInterpolateGaussianRegression(const std::vector<double>& edge,
     if (!RunOfThree(edge, types, result)) return 0;
     const int first = result.m_FirstIndex;
     const int last = result.m_LastIndex;
-    std::vector<double> c;
-    if (CQelDataFitting::GaussianFitting(Ramp(last - first + 1, 0.0),
-                                         Values(edge, first, last, polarity), c) < 1 ||
-        c.size() < 2)
-        return 0;
+    Samples samples(edge, first, last, polarity, 0.0);
+    std::array<double, 3> c;
+    if (!imagelib::FitGaussianSamples(samples.x(), samples.y(), c)) return 0;
     const double d = result.m_PeakIndex - first;
     if (c[1] >= d - 1.0 && c[1] <= d + 1.0)
         return Place(result, first + c[1], SignFor(polarity) * c[0]);
@@ -156,12 +171,9 @@ int CalculateInterpolateGaussianRegressionReweight(const std::vector<double>& ed
     if (!RunOfThree(edge, types, result)) return 0;
     const int first = result.m_FirstIndex;
     const int last = result.m_LastIndex;
-    std::vector<double> c;
-    if (CQelDataFitting::IRLS_GaussianFitting(Ramp(last - first + 1, first),
-                                              Values(edge, first, last, polarity), c,
-                                              iterations, 3.0, 0.0001) < 1 ||
-        c.size() < 2)
-        return 0;
+    Samples samples(edge, first, last, polarity, first);
+    std::array<double, 3> c;
+    if (!imagelib::FitGaussianReweightedSamples(samples.x(), samples.y(), iterations, 3.0, 0.0001, c)) return 0;
     return Place(result, c[1], SignFor(polarity) * c[0]);
 }
 

@@ -47,7 +47,7 @@ std::ptrdiff_t Strongest(std::vector<CEdgeResult>& edges, int polarity, int mark
 }  // namespace
 
 int MeasureLine(const CQelImageData& band, const CRecipeMarker* marker, CResultMarker& result,
-                const LineProfiles& profiles)
+                const LineProfiles& profiles, CQelImageData* gradient)
 {
     profiles.imageData.clear();
     profiles.edgeType.clear();
@@ -65,12 +65,15 @@ int MeasureLine(const CQelImageData& band, const CRecipeMarker* marker, CResultM
         }
     } else if (m.m_TypePreprocess == preprocess::kGradient) {
         if (!UsableBand(band)) return kSobelFailed;
-        CQelImageData gradient(band.GetWidth(), band.GetHeight(), QEL_DEPTH_16S, 1);
-        if (!gradient.GetImageExist() || !toolbox::SobelSigned(&band, &gradient))
+        CQelImageData own;
+        CQelImageData& sobel = gradient != nullptr ? *gradient : own;
+        // Zeroed as a new image is, in the kept storage when the size is the same.
+        if (!sobel.CreateImage(band.GetWidth(), band.GetHeight(), QEL_DEPTH_16S, 1) ||
+            !toolbox::SobelSigned(&band, &sobel))
             return kSobelFailed;
         CalculateEdgeValue(m.m_EdgeDirection,
-                           reinterpret_cast<const short*>(gradient.GetImageBuffer()),
-                           gradient.GetWidth(), gradient.GetHeight(), gradient.GetWidthStep() / 2,
+                           reinterpret_cast<const short*>(sobel.GetImageBuffer()),
+                           sobel.GetWidth(), sobel.GetHeight(), sobel.GetWidthStep() / 2,
                            profiles.edgeData, profiles.edgeType, m.m_EdgePosiThres,
                            m.m_EdgeNegaThres);
     } else {

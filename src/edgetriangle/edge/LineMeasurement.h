@@ -33,8 +33,11 @@ struct LineProfiles {
 // (also for no profile: unknown direction, kernel, sub-pixel or search
 // mode, or with preprocessing 0 a band that is not 8-bit one-channel);
 // -16 second edge not found; -17 the Sobel preprocessing failed (also for
-// such a band). On failure the result is untouched.
+// such a band). On failure the result is untouched. `gradient`, when
+// given, is the storage of the Sobel response (its contents between calls
+// mean nothing): kept by the caller, a band of the size it last had
+// allocates nothing.
 int MeasureLine(const CQelImageData& band, const CRecipeMarker* marker, CResultMarker& result,
-                const LineProfiles& profiles);
+                const LineProfiles& profiles, CQelImageData* gradient = nullptr);
 
 }  // namespace edgetriangle::edge

@@ -11,6 +11,7 @@ CEdgeTriangle::~CEdgeTriangle() = default;
 void CEdgeTriangle::Reset()
 {
     m_ModelCache = CacheSlot();
+    m_FormulaProgram = ProgramSlot();
     m_ImageSource.ReleaseImage();
     m_ImageModel.ReleaseImage();
     m_RecipeTriangle.Reset();
@@ -25,7 +26,11 @@ void CEdgeTriangle::ResetImageModel()
     m_ModelCache = CacheSlot();
     m_ImageModel.ReleaseImage();
 }
-void CEdgeTriangle::ResetRecipeTriangle() { m_RecipeTriangle.Reset(); }
+void CEdgeTriangle::ResetRecipeTriangle()
+{
+    m_FormulaProgram = ProgramSlot();
+    m_RecipeTriangle.Reset();
+}
 void CEdgeTriangle::ResetResultTriangle()
 {
     m_ResultTriangle.Reset();

@@ -18,6 +18,9 @@
 namespace edgetriangle::engine {
 class ModelCache;
 }
+namespace edgetriangle::formula {
+class CFormulaProgram;
+}
 
 // The inspection engine. It owns two images, a recipe and the results of
 // the last run of each stage; one engine serves one thread at a time.
@@ -40,8 +43,9 @@ class ModelCache;
 // Every call compares the model image it is given with the one the kept
 // data came from, pixel for pixel, so any change to the model (however it
 // was made, GetImageBuffer writes included) is seen before anything kept is
-// used; results are those of a fresh engine. Copies of an engine start
-// without that data.
+// used; results are those of a fresh engine. The recipe's formulas are
+// parsed once and kept the same way, keyed by their texts and the number of
+// marker results. Copies of an engine start without that data.
 //
 // Marker regions and marker results are in the frame of the measured
 // image; after model location that is the found model's rectangle, which
@@ -55,7 +59,8 @@ public:
 
     // Releases both images and empties recipe and results; the profiles of
     // the last line measurement stay. Reset and ResetImageModel also free
-    // what the engine kept of the model.
+    // what the engine kept of the model, Reset and ResetRecipeTriangle its
+    // parsed formulas.
     void Reset();
     void ResetImageSource();
     void ResetImageModel();
@@ -271,7 +276,22 @@ private:
         std::unique_ptr<edgetriangle::engine::ModelCache> m_Cache;
     };
 
+    // Owns the recipe's parsed formulas; a copy starts empty.
+    class ProgramSlot {
+    public:
+        ProgramSlot() noexcept;
+        ProgramSlot(const ProgramSlot&) noexcept;
+        ProgramSlot& operator=(const ProgramSlot&) noexcept;
+        ~ProgramSlot();
+        // Throws std::bad_alloc.
+        edgetriangle::formula::CFormulaProgram& Get();
+
+    private:
+        std::unique_ptr<edgetriangle::formula::CFormulaProgram> m_Program;
+    };
+
     CacheSlot m_ModelCache;
+    ProgramSlot m_FormulaProgram;
     CQelImageData m_ImageSource;
     CQelImageData m_ImageModel;
     CRecipeTriangle m_RecipeTriangle;

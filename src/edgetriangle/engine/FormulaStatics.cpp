@@ -1,10 +1,28 @@
+#include <memory>
+
 #include "edgetriangle/engine/Engine.h"
+#include "edgetriangle/formula/FormulaProgram.h"
 #include "edgetriangle/formula/FormulaProcessing.h"
 #include "edgetriangle/formula/ReferenceResolver.h"
 
+CEdgeTriangle::ProgramSlot::ProgramSlot() noexcept = default;
+CEdgeTriangle::ProgramSlot::ProgramSlot(const ProgramSlot&) noexcept {}
+CEdgeTriangle::ProgramSlot& CEdgeTriangle::ProgramSlot::operator=(const ProgramSlot& other) noexcept
+{
+    if (this != &other) m_Program.reset();
+    return *this;
+}
+CEdgeTriangle::ProgramSlot::~ProgramSlot() = default;
+
+edgetriangle::formula::CFormulaProgram& CEdgeTriangle::ProgramSlot::Get()
+{
+    if (!m_Program) m_Program = std::make_unique<edgetriangle::formula::CFormulaProgram>();
+    return *m_Program;
+}
+
 int CEdgeTriangle::FormulaProcess()
 {
-    return edgetriangle::formula::ProcessFormulas(m_RecipeTriangle, m_ResultTriangle);
+    return edgetriangle::formula::ProcessFormulas(m_RecipeTriangle, m_ResultTriangle, m_FormulaProgram.Get());
 }
 
 int CEdgeTriangle::EvaluateFormulas(const CRecipeTriangle& recipe, CResultTriangle& results)

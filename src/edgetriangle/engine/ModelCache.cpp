@@ -74,13 +74,29 @@ ModelCache::Level* ModelCache::Template(int band, int level)
     return entry;
 }
 
+namespace {
+
+// The kept image of that size, else the next one in turn.
+template <std::size_t N>
+CQelImageData& KeptOfSize(CQelImageData (&kept)[N], std::size_t& next, int width, int height) noexcept
+{
+    for (CQelImageData& image : kept)
+        if (image.GetImageExist() && image.GetWidth() == width && image.GetHeight() == height) return image;
+    CQelImageData& replaced = kept[next];
+    next = (next + 1) % N;
+    return replaced;
+}
+
+}  // namespace
+
 CQelImageData& ModelCache::Window(int width, int height) noexcept
 {
-    for (CQelImageData& kept : m_Windows)
-        if (kept.GetImageExist() && kept.GetWidth() == width && kept.GetHeight() == height) return kept;
-    CQelImageData& replaced = m_Windows[m_NextWindow];
-    m_NextWindow = (m_NextWindow + 1) % kWindowsKept;
-    return replaced;
+    return KeptOfSize(m_Windows, m_NextWindow, width, height);
+}
+
+CQelImageData& ModelCache::Gradient(int width, int height) noexcept
+{
+    return KeptOfSize(m_Gradients, m_NextGradient, width, height);
 }
 
 }  // namespace edgetriangle::engine

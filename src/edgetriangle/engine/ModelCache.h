@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "edgetriangle/edge/CircleMeasurement.h"
 #include "edgetriangle/imagelib/MatchingNcc.h"
 #include "edgetriangle/imagelib/QelImageData.h"
 #include "edgetriangle/engine/TurnedModels.h"
@@ -50,6 +51,11 @@ public:
     // that size when there is one, so each of a recipe's markers finds its
     // storage from the last part. At most kWindowsKept are kept.
     CQelImageData& Window(int width, int height) noexcept;
+    // Scratch for a line marker's Sobel response of width x height, kept
+    // like the windows.
+    CQelImageData& Gradient(int width, int height) noexcept;
+    // Scratch of the circle and ellipse markers' contour chain.
+    edge::CContourScratch& Contour() noexcept { return m_Contour; }
     // The turned model squares of the search over angle.
     TurnedModels& Turned() noexcept { return m_Turned; }
 
@@ -63,6 +69,9 @@ private:
     static constexpr std::size_t kWindowsKept = 16;
     CQelImageData m_Windows[kWindowsKept];
     std::size_t m_NextWindow = 0;  // the one replaced when no size matches
+    CQelImageData m_Gradients[kWindowsKept];
+    std::size_t m_NextGradient = 0;
+    edge::CContourScratch m_Contour;
     TurnedModels m_Turned;
 };
 

@@ -43,6 +43,10 @@ int CFormulaExpression::Evaluate(double& value) const noexcept
         double result = 0.0;
         if (code == kNodeNumber) {
             result = node->m_Number;
+        } else if (code == kNodeReference) {
+            // The text's unary minus over the digits is one level deeper.
+            if (node->m_Negative && depth == kMaxTreeLevels) return kOverCapacity;
+            result = node->m_Negative ? -node->m_Number : node->m_Number;
         } else if (code == kNodeVariable) {
             result = 0.0;  // variables have no storage
         } else if (code >= 0 && code <= 3) {

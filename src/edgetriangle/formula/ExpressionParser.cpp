@@ -1,11 +1,17 @@
 #include "edgetriangle/formula/ExpressionParser.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
+
+#include "edgetriangle/formula/MarkerReference.h"
+#include "edgetriangle/formula/ReferenceResolver.h"
 
 namespace edgetriangle::formula {
 namespace {
 
+constexpr int kCodeComplement = 0;
+constexpr int kCodeNot = 1;
 constexpr int kCodeUnaryMinus = 2;
 constexpr int kCodeUnaryPlus = 3;
 constexpr int kCodeDivide = 5;
@@ -117,7 +123,26 @@ int BuildNode(CParseStacks& stacks, int code) noexcept
         node->m_Operands[1]->m_Code == kNodeNumber && node->m_Operands[1]->m_Number == 0.0) {
         return kDivisionByZero;
     }
+    // Whether its value's text makes it a zero number here is known only
+    // with the value.
+    if ((code == kCodeDivide || code == kCodeModulo) && node->m_Operands[1]->m_Code == kNodeReference)
+        node->m_Operands[1]->m_Divisor = true;
     return 0;
+}
+
+bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+// What may follow a reference for its value's text to end its number token
+// and to see a pending unary minus reduced before anything else is pushed:
+// a binary operator ("-" and "+" are binary after an operand, "~" and "!"
+// stay unary), ")" or the end.
+bool EndsReference(std::string_view text, std::size_t position) noexcept
+{
+    while (position < text.size() && IsBlank(text[position])) ++position;
+    if (position >= text.size() || text[position] == ')') return true;
+    std::size_t length = 0;
+    const int code = MatchOperator(text, position, length);
+    return code != kNoCode && code != kCodeComplement && code != kCodeNot;
 }
 
 }  // namespace
@@ -227,7 +252,46 @@ void CFormulaExpression::Clear() noexcept
     m_Root = nullptr;
 }
 
-int CFormulaExpression::Parse(std::string_view text) noexcept
+double ReadNumber(std::string_view text, std::size_t& position) noexcept
+{
+    double value = 0.0;
+    double scale = 1.0;
+    bool fraction = false;
+    std::size_t i = position;
+    for (; i < text.size() && (IsDigit(text[i]) || text[i] == '.'); ++i) {
+        if (text[i] == '.') {
+            fraction = true;  // later points are passed over
+        } else if (!fraction) {
+            value = value * 10.0 + (text[i] - '0');
+        } else {
+            scale *= 10.0;
+            value += (text[i] - '0') / scale;
+        }
+    }
+    position = i;
+    return value;
+}
+
+struct CFormulaExpression::Template {
+    std::size_t markerCount;
+    std::vector<CFormulaNode*>* references;  // with room for every "[" of the text
+};
+
+int CFormulaExpression::Parse(std::string_view text) noexcept { return ParseText(text, nullptr); }
+
+int CFormulaExpression::ParseTemplate(std::string_view text, std::size_t markerCount,
+                                      std::vector<CFormulaNode*>& references)
+{
+    Clear();
+    const std::size_t first = references.size();
+    references.reserve(first + static_cast<std::size_t>(std::count(text.begin(), text.end(), '[')));
+    const Template context{markerCount, &references};
+    const int result = ParseText(text, &context);
+    if (result != 0) references.resize(first);  // their nodes are freed
+    return result;
+}
+
+int CFormulaExpression::ParseText(std::string_view text, const Template* context) noexcept
 {
     Clear();
     CParseStacks stacks;
@@ -236,31 +300,41 @@ int CFormulaExpression::Parse(std::string_view text) noexcept
     int result = 0;
     const std::size_t size = text.size();
     while (result == 0) {
-        while (i < size && (text[i] == ' ' || text[i] == '\t')) ++i;
+        while (i < size && IsBlank(text[i])) ++i;
         if (i >= size) break;
         if (stacks.m_OperandCount == kMaxPendingOperands) {
             result = kOverCapacity;
             break;
         }
         const char c = text[i];
+        if (c == '[' && context != nullptr) {
+            // The resolved text holds "-" and digits here, or just digits:
+            // one operand either way, and the same tree but for the sign.
+            CMarkerReference reference;
+            if (afterOperand || stacks.m_OperatorCount == kMaxPendingOperators ||
+                !ReadReference(text, i, context->markerCount, reference) || !IsQuantityLetter(reference.m_Letter) ||
+                !EndsReference(text, reference.m_Close + 1)) {
+                result = kNeedsResolvedText;
+                break;
+            }
+            CFormulaNode* node = new (std::nothrow) CFormulaNode;
+            if (node != nullptr) {
+                node->m_Code = kNodeReference;
+                node->m_Marker = static_cast<std::size_t>(reference.m_Index);
+                node->m_Letter = reference.m_Letter;
+                context->references->push_back(node);
+            }
+            result = PushNode(stacks, node);
+            afterOperand = true;
+            i = reference.m_Close + 1;
+            continue;
+        }
         if (IsDigit(c) || c == '.') {
             if (afterOperand) {
                 result = kSyntaxError;
                 break;
             }
-            double value = 0.0;
-            double scale = 1.0;
-            bool fraction = false;
-            for (; i < size && (IsDigit(text[i]) || text[i] == '.'); ++i) {
-                if (text[i] == '.') {
-                    fraction = true;  // later points are passed over
-                } else if (!fraction) {
-                    value = value * 10.0 + (text[i] - '0');
-                } else {
-                    scale *= 10.0;
-                    value += (text[i] - '0') / scale;
-                }
-            }
+            const double value = ReadNumber(text, i);
             CFormulaNode* node = new (std::nothrow) CFormulaNode;
             if (node != nullptr) node->m_Number = value;
             result = PushNode(stacks, node);

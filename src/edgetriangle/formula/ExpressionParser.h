@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+#include <vector>
 
 // Arithmetic expressions over doubles: numbers, one-letter variables,
 // parentheses and the operators below, parsed by a two-stack
@@ -25,6 +27,7 @@
 // or no closing ")" is a syntax error (-2).
 namespace edgetriangle::formula {
 
+constexpr int kNodeReference = -4;
 constexpr int kNodeNumber = -3;
 constexpr int kNodeVariable = -2;
 constexpr int kCodeOpen = 100;
@@ -49,13 +52,27 @@ constexpr int kDivisionByZero = -5;
 constexpr int kAssignWithoutVariable = -6;
 constexpr int kNoExpression = -7;
 constexpr int kOutsideDomain = -8;
+// ParseTemplate only: a reference whose value's text would join its
+// neighbours' tokens, or one a capacity could refuse by its sign alone.
+constexpr int kNeedsResolvedText = -9;
 
 struct CFormulaNode {
     int m_Code = kNodeNumber;  // kNodeNumber, kNodeVariable or an operator code
     double m_Number = 0.0;
     int m_Variable = 0;        // 0 for a/A .. 25 for z/Z
     CFormulaNode* m_Operands[3] = {nullptr, nullptr, nullptr};  // owned
+    // kNodeReference: the marker (index) and letter it names, and how its
+    // value's text reads: m_Number the digits, m_Negative a unary minus in
+    // front, m_Divisor the right operand of "/" or "%".
+    std::size_t m_Marker = 0;
+    char m_Letter = 0;
+    bool m_Negative = false;
+    bool m_Divisor = false;
 };
+
+// A number's digits and points from `position` on, as the parser reads
+// them (later points are passed over); `position` ends after them.
+double ReadNumber(std::string_view text, std::size_t& position) noexcept;
 
 // Frees a tree of any depth without recursion and without allocating.
 void ReleaseTree(CFormulaNode* root) noexcept;
@@ -99,12 +116,26 @@ public:
     // a character like any other (and starts no token, -3), so text behind
     // it is never silently dropped.
     int Parse(std::string_view text) noexcept;
+    // Parses a formulation text with its marker references (below
+    // `markerCount`, of a quantity letter) kept as kNodeReference leaves,
+    // appended to `references` in text order. Where the resolved text's
+    // tokens would depend on the values (a reference after an operand or
+    // before anything but an operator, ")" or the end; one that meets the
+    // operator capacity), or the text holds any other "[": -9. The tree
+    // then evaluates, once each leaf holds its value's text, as the
+    // resolved text would parse and evaluate. May throw std::bad_alloc
+    // (references), leaving no tree.
+    int ParseTemplate(std::string_view text, std::size_t markerCount, std::vector<CFormulaNode*>& references);
     // Writes the value only on success. Variables read as 0.0; "&&", "||"
     // and "?" evaluate only the operands they need.
     int Evaluate(double& value) const noexcept;
     void Clear() noexcept;
 
     CFormulaNode* m_Root = nullptr;  // owned
+
+private:
+    struct Template;
+    int ParseText(std::string_view text, const Template* references) noexcept;
 };
 
 }  // namespace edgetriangle::formula

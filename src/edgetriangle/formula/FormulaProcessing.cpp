@@ -33,4 +33,28 @@ int ProcessFormulas(const CRecipeTriangle& recipe, CResultTriangle& results)
     return status::kSuccess;
 }
 
+int ProcessFormulas(const CRecipeTriangle& recipe, CResultTriangle& results, CFormulaProgram& program)
+{
+    results.ResetResultFormula();
+    if (results.m_ResultMarker.empty()) return status::kNoMarkerResults;
+    if (recipe.m_RecipeFormula.empty()) return status::kNoFormulas;
+
+    if (!program.Matches(recipe.m_RecipeFormula, results.m_ResultMarker.size()))
+        program.Make(recipe.m_RecipeFormula, results.m_ResultMarker.size());
+    const std::size_t count = recipe.m_RecipeFormula.size();
+    results.m_ResultFormula.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        CResultFormula& result = results.m_ResultFormula.emplace_back();
+        result.m_ResultName = recipe.m_RecipeFormula[i].m_ResultName;
+        double value = 0.0;
+        if (program.Evaluate(i, results.m_ResultMarker, value) == 1) {
+            result.m_Status = status::kSuccess;
+            result.m_Value = value;
+        } else {
+            result.m_Status = status::kFormulaFailed;
+        }
+    }
+    return status::kSuccess;
+}
+
 }  // namespace edgetriangle::formula

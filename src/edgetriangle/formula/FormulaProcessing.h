@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edgetriangle/formula/FormulaProgram.h"
 #include "edgetriangle/records/RecipeTriangle.h"
 #include "edgetriangle/records/ResultTriangle.h"
 
@@ -11,5 +12,10 @@ namespace edgetriangle::formula {
 // formula results are then empty); otherwise 1, also when single formulas
 // failed: those carry status -11 and value 0.0.
 int ProcessFormulas(const CRecipeTriangle& recipe, CResultTriangle& results);
+
+// The same results through a program kept between calls, made again first
+// when it does not match the recipe's formulas and marker results. Throws
+// std::bad_alloc.
+int ProcessFormulas(const CRecipeTriangle& recipe, CResultTriangle& results, CFormulaProgram& program);
 
 }  // namespace edgetriangle::formula

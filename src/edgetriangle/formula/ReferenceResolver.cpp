@@ -40,6 +40,12 @@ int MarkerQuantity(const CResultMarker& marker, char letter, double& value) noex
     }
 }
 
+bool IsQuantityLetter(char letter) noexcept
+{
+    double value = 0.0;
+    return MarkerQuantity(CResultMarker(), letter, value) == 1;
+}
+
 int ResolveFormulation(const CString& formulation, const std::vector<CResultMarker>& markers,
                        CString& resolved)
 {

@@ -46,6 +46,8 @@ int RewriteReferences(std::string_view text, std::size_t markerCount, CString& o
 // else the Y members), L, and X and Y (m_CenterX and m_CenterY whatever the
 // direction); case matters. 0 for any other letter.
 int MarkerQuantity(const CResultMarker& marker, char letter, double& value) noexcept;
+// True for the letters MarkerQuantity knows.
+bool IsQuantityLetter(char letter) noexcept;
 
 // Replaces every reference by its marker quantity with six decimals ("%lf");
 // a reference with another letter stays as written. 1 on success; 0 for a

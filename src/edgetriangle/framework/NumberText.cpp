@@ -77,15 +77,19 @@ std::string FormatInt(long long value)
     return std::string(buffer, result.ptr);
 }
 
+std::size_t FormatFixed(double value, int decimals, char* first, char* last) noexcept
+{
+    const auto result = std::to_chars(first, last, value, std::chars_format::fixed, decimals < 0 ? 0 : decimals);
+    return result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - first) : 0;
+}
+
 std::string FormatFixed(double value, int decimals)
 {
     if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     // Up to 309 integer digits plus the decimals.
-    std::string buffer(400 + static_cast<std::size_t>(decimals < 0 ? 0 : decimals), '\0');
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, decimals < 0 ? 0 : decimals);
-    buffer.resize(static_cast<std::size_t>(result.ptr - buffer.data()));
+    std::string buffer(kFixedIntegerCapacity + static_cast<std::size_t>(decimals < 0 ? 0 : decimals), '\0');
+    buffer.resize(FormatFixed(value, decimals, buffer.data(), buffer.data() + buffer.size()));
     return buffer;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,11 @@ std::string FormatInt(long long value);
 
 // "%.<decimals>lf": fixed point, never shortened, however long.
 std::string FormatFixed(double value, int decimals);
+
+// The same text of a finite value written into [first, last), unterminated:
+// its length, or 0 when it does not fit. 400 characters beyond the decimals
+// hold every finite double.
+std::size_t FormatFixed(double value, int decimals, char* first, char* last) noexcept;
+constexpr std::size_t kFixedIntegerCapacity = 400;
 
 }  // namespace edgetriangle::framework

@@ -1,15 +1,18 @@
 #include "edgetriangle/imagelib/DataFitting.h"
 
+#include <array>
 #include <cmath>
 #include <new>
+#include <span>
 
 #include "edgetriangle/imagelib/FitDetail.h"
+#include "edgetriangle/imagelib/SampleFits.h"
 
 namespace fit = edgetriangle::imagelib::detail;
 
 namespace {
 
-bool ValidSamples(const std::vector<double>& x, const std::vector<double>& y, std::size_t minimum) noexcept {
+bool ValidSamples(std::span<const double> x, std::span<const double> y, std::size_t minimum) noexcept {
     if (x.size() != y.size() || x.size() < minimum) {
         return false;
     }
@@ -21,8 +24,13 @@ bool ValidSamples(const std::vector<double>& x, const std::vector<double>& y, st
     return true;
 }
 
-// Builds the new coefficients first so that c stays as it was if that fails.
+// Builds the new coefficients first so that c stays as it was if that fails;
+// in c's own storage when it has room, where nothing can fail.
 int Store(const double* values, std::size_t count, std::vector<double>& c) {
+    if (c.capacity() >= count) {
+        c.assign(values, values + count);
+        return 1;
+    }
     std::vector<double> result(values, values + count);
     c.swap(result);
     return 1;
@@ -30,11 +38,52 @@ int Store(const double* values, std::size_t count, std::vector<double>& c) {
 
 }  // namespace
 
-int CQelDataFitting::PolynomialFitting(const std::vector<double>& x, const std::vector<double>& y,
-                                       std::vector<double>& c, int degree) {
+namespace edgetriangle::imagelib {
+
+int FitPolynomialSamples(std::span<const double> x, std::span<const double> y, int degree,
+                         std::array<double, 3>& out) noexcept {
     std::array<double, 3> coefficients;
     if ((degree != 1 && degree != 2) || !ValidSamples(x, y, static_cast<std::size_t>(degree) + 1) ||
         !fit::FitPolynomial(x, y, degree, coefficients)) {
+        return 0;
+    }
+    out = coefficients;
+    return 1;
+}
+
+int FitGaussianSamples(std::span<const double> x, std::span<const double> y, std::array<double, 3>& out) noexcept {
+    try {
+        fit::Gaussian g;
+        if (!ValidSamples(x, y, 3) || !fit::FitGaussian(x, y, g)) {
+            return 0;
+        }
+        out = {g.height, g.centre, g.sigma};
+        return 1;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int FitGaussianReweightedSamples(std::span<const double> x, std::span<const double> y, int iterations, double k,
+                                 double tol, std::array<double, 3>& out) noexcept {
+    try {
+        fit::Gaussian g;
+        if (!ValidSamples(x, y, 3) || !fit::FitGaussianReweighted(x, y, iterations, k, tol, g)) {
+            return 0;
+        }
+        out = {g.height, g.centre, g.sigma};
+        return 1;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+}  // namespace edgetriangle::imagelib
+
+int CQelDataFitting::PolynomialFitting(const std::vector<double>& x, const std::vector<double>& y,
+                                       std::vector<double>& c, int degree) {
+    std::array<double, 3> coefficients;
+    if (!edgetriangle::imagelib::FitPolynomialSamples(x, y, degree, coefficients)) {
         return 0;
     }
     try {
@@ -46,13 +95,12 @@ int CQelDataFitting::PolynomialFitting(const std::vector<double>& x, const std::
 
 int CQelDataFitting::GaussianFitting(const std::vector<double>& x, const std::vector<double>& y,
                                      std::vector<double>& c) {
+    std::array<double, 3> values;
+    if (!edgetriangle::imagelib::FitGaussianSamples(x, y, values)) {
+        return 0;
+    }
     try {
-        fit::Gaussian g;
-        if (!ValidSamples(x, y, 3) || !fit::FitGaussian(x, y, g)) {
-            return 0;
-        }
-        const double values[3] = {g.height, g.centre, g.sigma};
-        return Store(values, 3, c);
+        return Store(values.data(), values.size(), c);
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -60,13 +108,12 @@ int CQelDataFitting::GaussianFitting(const std::vector<double>& x, const std::ve
 
 int CQelDataFitting::IRLS_GaussianFitting(const std::vector<double>& x, const std::vector<double>& y,
                                           std::vector<double>& c, int iterations, double k, double tol) {
+    std::array<double, 3> values;
+    if (!edgetriangle::imagelib::FitGaussianReweightedSamples(x, y, iterations, k, tol, values)) {
+        return 0;
+    }
     try {
-        fit::Gaussian g;
-        if (!ValidSamples(x, y, 3) || !fit::FitGaussianReweighted(x, y, iterations, k, tol, g)) {
-            return 0;
-        }
-        const double values[3] = {g.height, g.centre, g.sigma};
-        return Store(values, 3, c);
+        return Store(values.data(), values.size(), c);
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -13,6 +13,7 @@ namespace {
 double StageCost(int radix) noexcept
 {
     switch (radix) {
+    case 8: return 1.25;
     case 4: return 1.0;
     case 2: return 0.7;
     case 3: return 0.9;
@@ -25,6 +26,10 @@ template <class Visit>
 bool Factor(int n, Visit&& visit)
 {
     if (n < 1) return false;
+    while (n % 8 == 0) {
+        visit(8);
+        n /= 8;
+    }
     while (n % 4 == 0) {
         visit(4);
         n /= 4;
@@ -44,9 +49,15 @@ bool Factor(int n, Visit&& visit)
     return n == 1;
 }
 
-detail::StripKernel PickKernel() noexcept
+template <class Real>
+detail::RowsKernel<Real> PickKernel() noexcept
 {
-    return framework::PickKernel(EDGETRIANGLE_KERNELS(detail::ForwardScalar, detail::ForwardSse2, detail::ForwardAvx2));
+    const detail::RowsKernel<Real> scalar = detail::ForwardRowsScalar;
+#if defined(__x86_64__)
+    const detail::RowsKernel<Real> sse2 = detail::ForwardRowsSse2;
+    const detail::RowsKernel<Real> avx2 = detail::ForwardRowsAvx2;
+#endif
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(scalar, sse2, avx2));
 }
 
 }  // namespace
@@ -81,7 +92,8 @@ int SmoothLength(int n) noexcept
     return best;
 }
 
-bool Plan::Build(int length)
+template <class Real>
+bool BasicPlan<Real>::Build(int length)
 {
     m_Length = 0;
     m_Stages.clear();
@@ -90,7 +102,7 @@ bool Plan::Build(int length)
     int n = length;
     int s = 1;
     for (const int r : radices) {
-        Stage st;
+        Stage<Real> st;
         st.radix = r;
         st.n = n;
         st.s = s;
@@ -103,8 +115,8 @@ bool Plan::Build(int length)
                 const long long k = static_cast<long long>(j) * p % n;
                 const double angle = -2.0 * std::numbers::pi * static_cast<double>(k) / n;
                 const std::size_t at = static_cast<std::size_t>(p) * (r - 1) + (j - 1);
-                st.twiddleRe[at] = std::cos(angle);
-                st.twiddleIm[at] = std::sin(angle);
+                st.twiddleRe[at] = static_cast<Real>(std::cos(angle));
+                st.twiddleIm[at] = static_cast<Real>(std::sin(angle));
             }
         m_Stages.push_back(std::move(st));
         n = m;
@@ -114,15 +126,35 @@ bool Plan::Build(int length)
     return true;
 }
 
-std::size_t Plan::ScratchSize() const noexcept
+template <class Real>
+std::size_t BasicPlan<Real>::ScratchSize() const noexcept
 {
     return 4 * static_cast<std::size_t>(m_Length) * kStrip;
 }
 
+template class BasicPlan<double>;
+template class BasicPlan<float>;
+
+void Forward(const Plan& plan, double* re, double* im, int strips, double* scratch, int rows) noexcept
+{
+    static const detail::RowsKernel<double> kernel = PickKernel<double>();
+    kernel(plan, re, im, strips, scratch, rows);
+}
+
+void Forward(const SinglePlan& plan, float* re, float* im, int strips, float* scratch, int rows) noexcept
+{
+    static const detail::RowsKernel<float> kernel = PickKernel<float>();
+    kernel(plan, re, im, strips, scratch, rows);
+}
+
 void Forward(const Plan& plan, double* re, double* im, int strips, double* scratch) noexcept
 {
-    static const detail::StripKernel kernel = PickKernel();
-    kernel(plan, re, im, strips, scratch);
+    Forward(plan, re, im, strips, scratch, plan.Length());
+}
+
+void Forward(const SinglePlan& plan, float* re, float* im, int strips, float* scratch) noexcept
+{
+    Forward(plan, re, im, strips, scratch, plan.Length());
 }
 
 }  // namespace edgetriangle::imagelib::fft

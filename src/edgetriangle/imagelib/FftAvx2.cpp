@@ -4,7 +4,22 @@ namespace edgetriangle::imagelib::fft::detail {
 
 void ForwardAvx2(const Plan& plan, double* re, double* im, int strips, double* scratch) noexcept
 {
-    ForwardStrips<4>(plan, re, im, strips, scratch);
+    ForwardStrips<double, 4>(plan, re, im, strips, scratch, plan.Length());
+}
+
+void ForwardAvx2(const SinglePlan& plan, float* re, float* im, int strips, float* scratch) noexcept
+{
+    ForwardStrips<float, 8>(plan, re, im, strips, scratch, plan.Length());
+}
+
+void ForwardRowsAvx2(const Plan& plan, double* re, double* im, int strips, double* scratch, int rows) noexcept
+{
+    ForwardStrips<double, 4>(plan, re, im, strips, scratch, rows);
+}
+
+void ForwardRowsAvx2(const SinglePlan& plan, float* re, float* im, int strips, float* scratch, int rows) noexcept
+{
+    ForwardStrips<float, 8>(plan, re, im, strips, scratch, rows);
 }
 
 }  // namespace edgetriangle::imagelib::fft::detail

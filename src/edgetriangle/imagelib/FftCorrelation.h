@@ -11,8 +11,10 @@ namespace edgetriangle::imagelib::fft {
 //   c(x, y) = sum over u < tw, v < th of t(u, v) * (s(x + u, y + v) - offset)
 // for a real template t and an 8-bit region s of at most nx x ny pixels.
 // The frame is the period of the transforms, so every position whose
-// template footprint lies inside the region is exact up to round-off.
-class Correlator {
+// template footprint lies inside the region is exact up to round-off,
+// which Real (double or float) decides.
+template <class Real>
+class BasicCorrelator {
 public:
     // nx, ny even and smooth. false when they are not; throws std::bad_alloc
     // when the planes cannot be allocated.
@@ -33,9 +35,9 @@ public:
 
 private:
     struct Free {
-        void operator()(double* p) const noexcept;
+        void operator()(Real* p) const noexcept;
     };
-    using Buffer = std::unique_ptr<double[], Free>;
+    using Buffer = std::unique_ptr<Real[], Free>;
     // Split planes in strips (see Fft.h): element (row, column) at
     // (column / kStrip) * rows * kStrip + row * kStrip + column % kStrip.
     struct Planes {
@@ -62,16 +64,20 @@ private:
 
     int m_Nx = 0;
     int m_Ny = 0;
+    int m_TemplateRows = 1;
     int m_Pairs = 0;        // nx / 2 packed columns: frame columns 2m and 2m + 1
     int m_Half = 0;         // ny / 2 + 1 spectrum columns
     int m_PairStrips = 0;
     int m_HalfStrips = 0;
-    Plan m_PlanX;
-    Plan m_PlanY;
+    BasicPlan<Real> m_PlanX;
+    BasicPlan<Real> m_PlanY;
     Planes m_Packed;        // ny rows, m_Pairs columns
     Planes m_Spectrum;      // nx rows, m_Half columns: the region's, then the product
     Planes m_Template;      // nx rows, m_Half columns: the template's spectrum
     Buffer m_Scratch;
 };
+
+using Correlator = BasicCorrelator<double>;
+using SingleCorrelator = BasicCorrelator<float>;
 
 }  // namespace edgetriangle::imagelib::fft

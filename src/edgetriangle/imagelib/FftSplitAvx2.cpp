@@ -9,7 +9,7 @@ namespace edgetriangle::imagelib::fft::detail {
 
 namespace {
 
-void Transpose(__m256d v[4]) noexcept
+inline __attribute__((always_inline)) void Transpose(__m256d v[4]) noexcept
 {
     const __m256d t0 = _mm256_unpacklo_pd(v[0], v[1]), t1 = _mm256_unpackhi_pd(v[0], v[1]);
     const __m256d t2 = _mm256_unpacklo_pd(v[2], v[3]), t3 = _mm256_unpackhi_pd(v[2], v[3]);
@@ -17,6 +17,26 @@ void Transpose(__m256d v[4]) noexcept
     v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
     v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
     v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// Rows of eight floats to columns.
+inline __attribute__((always_inline)) void Transpose(__m256 v[8]) noexcept
+{
+    __m256 t[8], u[8];
+    for (int k = 0; k < 4; ++k) {
+        t[2 * k] = _mm256_unpacklo_ps(v[2 * k], v[2 * k + 1]);
+        t[2 * k + 1] = _mm256_unpackhi_ps(v[2 * k], v[2 * k + 1]);
+    }
+    for (int k = 0; k < 2; ++k) {
+        u[4 * k] = _mm256_shuffle_ps(t[4 * k], t[4 * k + 2], 0x44);
+        u[4 * k + 1] = _mm256_shuffle_ps(t[4 * k], t[4 * k + 2], 0xEE);
+        u[4 * k + 2] = _mm256_shuffle_ps(t[4 * k + 1], t[4 * k + 3], 0x44);
+        u[4 * k + 3] = _mm256_shuffle_ps(t[4 * k + 1], t[4 * k + 3], 0xEE);
+    }
+    for (int k = 0; k < 4; ++k) {
+        v[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
+        v[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
+    }
 }
 
 }  // namespace
@@ -107,6 +127,78 @@ void PackAvx2(const unsigned char* source, std::ptrdiff_t stride, int rows, doub
         _mm256_storeu_pd(r + 4, widen(_mm_srli_si128(v, 4)));
         _mm256_storeu_pd(i, widen(_mm_srli_si128(v, 8)));
         _mm256_storeu_pd(i + 4, widen(_mm_srli_si128(v, 12)));
+    }
+}
+
+void SplitBlockAvx2(const float* zr, const float* zi, int k0, int ny, float* sr, float* si) noexcept
+{
+    static_assert(kStrip == 8);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    __m256 er[8], ei[8], odr[8], odi[8];
+    for (int j = 0; j < 8; ++j) {
+        const int ky = k0 + j;
+        const std::ptrdiff_t a = std::ptrdiff_t{ky} * kStrip;
+        const std::ptrdiff_t b = std::ptrdiff_t{ky == 0 ? 0 : ny - ky} * kStrip;
+        const __m256 ar = _mm256_loadu_ps(zr + a), ai = _mm256_loadu_ps(zi + a);
+        const __m256 br = _mm256_loadu_ps(zr + b), bi = _mm256_loadu_ps(zi + b);
+        er[j] = _mm256_mul_ps(half, _mm256_add_ps(ar, br));
+        ei[j] = _mm256_mul_ps(half, _mm256_sub_ps(ai, bi));
+        odr[j] = _mm256_mul_ps(half, _mm256_add_ps(ai, bi));
+        odi[j] = _mm256_mul_ps(half, _mm256_sub_ps(br, ar));
+    }
+    Transpose(er);
+    Transpose(ei);
+    Transpose(odr);
+    Transpose(odi);
+    for (int m = 0; m < 8; ++m) {
+        const std::ptrdiff_t even = std::ptrdiff_t{2 * m} * kStrip;
+        _mm256_storeu_ps(sr + even, er[m]);
+        _mm256_storeu_ps(si + even, ei[m]);
+        _mm256_storeu_ps(sr + even + kStrip, odr[m]);
+        _mm256_storeu_ps(si + even + kStrip, odi[m]);
+    }
+}
+
+void UnpackBlockAvx2(const float* sr, const float* si, int k0, int ny, float* zr, float* zi) noexcept
+{
+    static_assert(kStrip == 8);
+    __m256 r[8], i[8], mr[8], mi[8];
+    for (int m = 0; m < 8; ++m) {
+        const std::ptrdiff_t even = std::ptrdiff_t{2 * m} * kStrip;
+        const __m256 ar = _mm256_loadu_ps(sr + even), ai = _mm256_loadu_ps(si + even);
+        const __m256 br = _mm256_loadu_ps(sr + even + kStrip), bi = _mm256_loadu_ps(si + even + kStrip);
+        r[m] = _mm256_sub_ps(ar, bi);
+        i[m] = _mm256_add_ps(ai, br);
+        mr[m] = _mm256_add_ps(ar, bi);
+        mi[m] = _mm256_sub_ps(br, ai);
+    }
+    Transpose(r);
+    Transpose(i);
+    Transpose(mr);
+    Transpose(mi);
+    for (int j = 0; j < 8; ++j) {
+        const int k = k0 + j;
+        if (k != 0 && 2 * k != ny) {
+            _mm256_storeu_ps(zr + std::ptrdiff_t{ny - k} * kStrip, mr[j]);
+            _mm256_storeu_ps(zi + std::ptrdiff_t{ny - k} * kStrip, mi[j]);
+        }
+        _mm256_storeu_ps(zr + std::ptrdiff_t{k} * kStrip, r[j]);
+        _mm256_storeu_ps(zi + std::ptrdiff_t{k} * kStrip, i[j]);
+    }
+}
+
+void PackAvx2(const unsigned char* source, std::ptrdiff_t stride, int rows, float shift, float* re,
+              float* im) noexcept
+{
+    static_assert(kStrip == 8);
+    const __m256 s = _mm256_set1_ps(shift);
+    const __m128i order = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const auto widen = [&](__m128i v) { return _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(v)), s); };
+    for (int y = 0; y < rows; ++y) {
+        const __m128i v = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + y * stride)), order);
+        _mm256_storeu_ps(re + y * kStrip, widen(v));
+        _mm256_storeu_ps(im + y * kStrip, widen(_mm_srli_si128(v, 8)));
     }
 }
 

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "edgetriangle/imagelib/FitDetail.h"
@@ -16,6 +18,27 @@ constexpr int kMaxRounds = 1000;
 constexpr double kExactResidual = 1e-12;
 // Median absolute deviation to standard deviation for normal residuals.
 constexpr double kMadToSigma = 1.482602218505602;
+
+// n working values: on the stack for the short windows of edge profiles.
+class Values {
+public:
+    explicit Values(std::size_t n) : m_Count(n)
+    {
+        if (n > kOnStack) m_Heap.resize(n);
+    }
+    Values(const Values&) = delete;
+    Values& operator=(const Values&) = delete;
+    double& operator[](std::size_t i) noexcept { return Data()[i]; }
+    std::span<const double> View() noexcept { return {Data(), m_Count}; }
+
+private:
+    static constexpr std::size_t kOnStack = 32;
+    double* Data() noexcept { return m_Count > kOnStack ? m_Heap.data() : m_Stack.data(); }
+
+    std::size_t m_Count;
+    std::array<double, kOnStack> m_Stack{};
+    std::vector<double> m_Heap;
+};
 
 // The fit runs on t = (x - centre) / scale and y / yScale, both of order 1.
 struct Frame {
@@ -146,8 +169,8 @@ bool PeakStart(const GaussianModel& model, Eigen::Vector3d& p) noexcept {
 bool FitInFrame(std::span<const double> x, std::span<const double> y, Frame& frame, Eigen::Vector3d& p) {
     const std::size_t n = x.size();
     const double yMax = *std::max_element(y.begin(), y.end());
-    std::vector<double> logY(n);
-    std::vector<double> weight(n);
+    Values logY(n);
+    Values weight(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double v = y[i] / yMax;
         logY[i] = std::log(v);
@@ -155,8 +178,7 @@ bool FitInFrame(std::span<const double> x, std::span<const double> y, Frame& fra
         weight[i] = v * v;
     }
     ScaledPolynomial parabola;
-    if (!FitScaledPolynomial(x, logY, n == 3 ? std::span<const double>() : std::span<const double>(weight), 2,
-                             parabola)) {
+    if (!FitScaledPolynomial(x, logY.View(), n == 3 ? std::span<const double>() : weight.View(), 2, parabola)) {
         return false;
     }
     frame = Frame{parabola.centre, parabola.scale, yMax};

@@ -24,4 +24,9 @@ ColumnsKernel PickColumns() noexcept
     return framework::PickKernel(EDGETRIANGLE_KERNELS(ColumnsScalar, ColumnsScalar, ColumnsAvx2));
 }
 
+ColumnsOverKernel PickColumnsOver() noexcept
+{
+    return framework::PickKernel(EDGETRIANGLE_KERNELS(ColumnsOverScalar, ColumnsOverScalar, ColumnsOverAvx2));
+}
+
 }  // namespace edgetriangle::imagelib::detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Exact integer kernels behind template matching. Each has a scalar
@@ -53,6 +54,9 @@ using WindowRowKernel = int (*)(const std::int64_t* columnSums, const std::int64
 
 int WindowRowScalar(const std::int64_t*, const std::int64_t*, int, int, const double*, std::int64_t, double,
                     double, double, WindowHit*) noexcept;
+// The same with s and q the sums over columns [0, w - 1) already made.
+int WindowRowScalarFrom(const std::int64_t*, const std::int64_t*, int, int, const double*, std::int64_t, double,
+                        double, double, WindowHit*, std::int64_t s, std::int64_t q) noexcept;
 #if defined(__x86_64__)
 int WindowRowSse2(const std::int64_t*, const std::int64_t*, int, int, const double*, std::int64_t, double,
                   double, double, WindowHit*) noexcept;
@@ -70,10 +74,21 @@ void ColumnsScalar(std::int64_t*, std::int64_t*, const unsigned char*, const uns
 void ColumnsAvx2(std::int64_t*, std::int64_t*, const unsigned char*, const unsigned char*, int) noexcept;
 #endif
 
+// Column sums of s and s^2 over `rows` rows of width bytes from first,
+// rows stride apart, written to sums and squares.
+using ColumnsOverKernel = void (*)(std::int64_t* sums, std::int64_t* squares, const unsigned char* first,
+                                   std::ptrdiff_t stride, int rows, int width) noexcept;
+
+void ColumnsOverScalar(std::int64_t*, std::int64_t*, const unsigned char*, std::ptrdiff_t, int, int) noexcept;
+#if defined(__x86_64__)
+void ColumnsOverAvx2(std::int64_t*, std::int64_t*, const unsigned char*, std::ptrdiff_t, int, int) noexcept;
+#endif
+
 // The fastest kernels this processor runs, chosen once.
 DotKernel PickDot() noexcept;
 ScoreRowKernel PickScoreRow() noexcept;
 WindowRowKernel PickWindowRow() noexcept;
 ColumnsKernel PickColumns() noexcept;
+ColumnsOverKernel PickColumnsOver() noexcept;
 
 }  // namespace edgetriangle::imagelib::detail

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "edgetriangle/imagelib/FftCorrelation.h"
@@ -19,7 +20,6 @@ namespace {
 
 using detail::Above;
 using detail::Exact;
-using detail::ExactScore;
 using detail::Frame;
 using detail::kNear;
 using detail::PlanFrame;
@@ -48,9 +48,10 @@ public:
     BoxSums(const Raster8& r, int w, int h, std::vector<std::int64_t>& sum, std::vector<std::int64_t>& squares)
         : m_Raster(r), m_W(w), m_H(h), m_Sum(sum), m_Squares(squares)
     {
-        m_Sum.assign(static_cast<std::size_t>(r.width), 0);
-        m_Squares.assign(static_cast<std::size_t>(r.width), 0);
-        for (int v = 0; v < h; ++v) Columns()(m_Sum.data(), m_Squares.data(), Row(m_Raster, v), nullptr, r.width);
+        static const detail::ColumnsOverKernel over = detail::PickColumnsOver();
+        m_Sum.resize(static_cast<std::size_t>(r.width));
+        m_Squares.resize(static_cast<std::size_t>(r.width));
+        over(m_Sum.data(), m_Squares.data(), r.data, r.stride, h, r.width);
     }
 
     // Window sums for x < count (count + w - 1 <= width) at the current row.
@@ -213,10 +214,28 @@ private:
     int m_Y = 0;
 };
 
-// false when the frame has no transform plan (not even and smooth), or
-// when round-off left no candidate.
-bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats& t,
-               fft::Correlator& correlator, detail::DotKernel dot, Scratch& scratch, MatchBest& best)
+// Exact sum of t * s over the template at (x, y).
+std::int64_t ExactCross(const Raster8& search, const Raster8& templ, int x, int y, detail::DotKernel dot) noexcept
+{
+    std::int64_t cross = 0;
+    for (int v = 0; v < templ.height; ++v) cross += dot(Row(templ, v), Row(search, y + v) + x, templ.width);
+    return cross;
+}
+
+enum class FftOutcome {
+    Found,
+    NoCandidate,  // round-off left none
+    OverBudget,   // round-off left more candidates than settling them exactly is worth
+};
+
+// The search with the correlation in Real precision. Candidates whose
+// score the transform cannot settle are settled by exact sums, at most
+// settleLimit of them. NoCandidate also when the frame has no transform
+// plan (not even and smooth).
+template <class Real>
+FftOutcome FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats& t,
+                     fft::BasicCorrelator<Real>& correlator, detail::DotKernel dot, Scratch& scratch,
+                     std::int64_t settleLimit, MatchBest& best)
 {
     static const detail::ScoreRowKernel scoreRow = detail::PickScoreRow();
     static const detail::WindowRowKernel windowRow = detail::PickWindowRow();
@@ -228,11 +247,12 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
     // Bound on the round-off of one correlation value: the transforms'
     // error grows with log2 of the frame times the two norms; the rounded
     // template mean adds at most one unit in the last place per sample.
+    const double epsilon = std::numeric_limits<Real>::epsilon();
     const double n = static_cast<double>(t.n);
     const double templateNorm = std::sqrt(static_cast<double>(t.spread) / n);
     const double spreadT = static_cast<double>(t.spread);
     const double logFrame = std::log2(static_cast<double>(frame.nx) * frame.ny);
-    const double errorScale = DBL_EPSILON * (16.0 * (logFrame + 4.0) * templateNorm + 256.0 * std::sqrt(n));
+    const double errorScale = epsilon * (16.0 * (logFrame + 4.0) * templateNorm + 256.0 * std::sqrt(n));
 
     const int blockX = frame.nx - w + 1;
     const int blockY = frame.ny - h + 1;
@@ -255,9 +275,11 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
     const double factor = n / std::sqrt(spreadT);
     // The patch spread n * sum(s^2) - sum(s)^2 fits 64 bits up to this size.
     const bool narrow = t.n <= 11000000;
+    std::int64_t settled = 0;
     const auto settle = [&](const Candidate& c) {
-        return c.recovered ? Score(t, c.cross, c.sum, c.squares)
-                           : ExactScore(search, templ, t, c.x, c.y, dot);
+        if (c.recovered) return Score(t, c.cross, c.sum, c.squares);
+        ++settled;
+        return Score(t, ExactCross(search, templ, c.x, c.y, dot), c.sum, c.squares);
     };
     Candidates candidates(scratch.candidates);
     const auto offer = [&](int x, int y, double value, std::int64_t sum, std::int64_t sumSquares,
@@ -305,6 +327,7 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
                         if (hit.score + hit.margin < candidates.Lower()) continue;
                         offer(x0 + hit.x, y0 + y, values[static_cast<std::size_t>(hit.x)], hit.sum, hit.squares, hit.score, hit.margin, error);
                     }
+                    if (settled > settleLimit) return FftOutcome::OverBudget;
                     if (y + 1 < oy) box.Advance();
                     continue;
                 }
@@ -321,12 +344,13 @@ bool FftSearch(const Raster8& search, const Raster8& templ, const TemplateStats&
                     if (scores[x] + margins[x] < candidates.Lower()) continue;
                     offer(x0 + x, y0 + y, values[x], sums[x], squares[x], scores[x], margins[x], error);
                 }
+                if (settled > settleLimit) return FftOutcome::OverBudget;
                 if (y + 1 < oy) box.Advance();
             }
         }
     }
 
-    return candidates.Finish(settle, best);
+    return candidates.Finish(settle, best) ? FftOutcome::Found : FftOutcome::NoCandidate;
 }
 
 }  // namespace
@@ -341,10 +365,26 @@ struct MatchState {
     bool searched = false;  // by an earlier call
     bool hasStats = false;
     TemplateStats stats;
+    // The single-precision correlator serves every search; the double one
+    // is made only for a search whose round-off leaves too many candidates.
     struct Spectrum {
         Frame frame;
-        bool templateSet = false;
-        std::unique_ptr<fft::Correlator> correlator;
+        bool singleSet = false;
+        bool doubleSet = false;
+        std::unique_ptr<fft::SingleCorrelator> single;
+        std::unique_ptr<fft::Correlator> wide;
+        template <class Real>
+        bool& TemplateSet() noexcept
+        {
+            if constexpr (std::is_same_v<Real, float>) return singleSet;
+            else return doubleSet;
+        }
+        template <class Real>
+        std::unique_ptr<fft::BasicCorrelator<Real>>& Correlator() noexcept
+        {
+            if constexpr (std::is_same_v<Real, float>) return single;
+            else return wide;
+        }
     };
     std::vector<Spectrum> spectra;  // oldest first
     Scratch scratch;
@@ -354,22 +394,27 @@ struct MatchState {
 
 namespace {
 
-// The correlator of the frame with the template's spectrum set, from the
-// state or newly made; null when the frame has no transform plan.
-fft::Correlator* Spectrum(detail::MatchState& state, const Raster8& templ, const Frame& frame)
+// The correlator of the frame in Real precision with the template's
+// spectrum set, from the state or newly made; null when the frame has no
+// transform plan.
+template <class Real>
+fft::BasicCorrelator<Real>* Spectrum(detail::MatchState& state, const Raster8& templ, const Frame& frame)
 {
     detail::MatchState::Spectrum* spectrum = nullptr;
     for (detail::MatchState::Spectrum& kept : state.spectra)
         if (kept.frame.nx == frame.nx && kept.frame.ny == frame.ny) spectrum = &kept;
-    if (spectrum != nullptr && spectrum->templateSet) return spectrum->correlator.get();
+    if (spectrum != nullptr && spectrum->TemplateSet<Real>()) return spectrum->Correlator<Real>().get();
     if (spectrum == nullptr) {
-        auto correlator = std::make_unique<fft::Correlator>();
-        if (!correlator->Prepare(frame.nx, frame.ny)) return nullptr;
         if (state.spectra.size() >= detail::kFramesKept) state.spectra.erase(state.spectra.begin());
-        state.spectra.push_back({frame, false, std::move(correlator)});
-        spectrum = &state.spectra.back();
+        spectrum = &state.spectra.emplace_back();
+        spectrum->frame = frame;
     }
-    fft::Correlator* correlator = spectrum->correlator.get();
+    std::unique_ptr<fft::BasicCorrelator<Real>>& made = spectrum->Correlator<Real>();
+    if (!made) {
+        auto correlator = std::make_unique<fft::BasicCorrelator<Real>>();
+        if (!correlator->Prepare(frame.nx, frame.ny)) return nullptr;
+        made = std::move(correlator);
+    }
     const TemplateStats& t = state.stats;
     const int w = templ.width, h = templ.height;
     const double mean = static_cast<double>(t.sum) / static_cast<double>(t.n);
@@ -378,9 +423,33 @@ fft::Correlator* Spectrum(detail::MatchState& state, const Raster8& templ, const
     for (int v = 0; v < h; ++v)
         for (int u = 0; u < w; ++u)
             centred[static_cast<std::size_t>(v) * w + u] = Row(templ, v)[u] - mean;
-    correlator->SetTemplate(centred.data(), w, w, h);
-    spectrum->templateSet = true;
-    return correlator;
+    made->SetTemplate(centred.data(), w, w, h);
+    spectrum->TemplateSet<Real>() = true;
+    return made.get();
+}
+
+// Candidates a single-precision search may settle by exact sums: about
+// half the transforms' cost, beyond which the double search is cheaper.
+std::int64_t SettleLimit(const Raster8& templ, double fftCost) noexcept
+{
+    const double settle = templ.height * (kDirectPerRow + templ.width * kDirectPerPixel);
+    const double worth = std::min(1e18, 0.5 * fftCost * kFftPerElement / settle);
+    return std::max<std::int64_t>(8, static_cast<std::int64_t>(worth));
+}
+
+// The FFT search in single precision, then in double when round-off left
+// too many or no candidates; false when neither found the best.
+bool FftSearches(const Raster8& search, const Raster8& templ, detail::MatchState& state, const Frame& frame,
+                 std::int64_t settleLimit, detail::DotKernel dot, MatchBest& best)
+{
+    const TemplateStats& t = state.stats;
+    fft::SingleCorrelator* single = Spectrum<float>(state, templ, frame);
+    if (single == nullptr) return false;
+    if (FftSearch(search, templ, t, *single, dot, state.scratch, settleLimit, best) == FftOutcome::Found)
+        return true;
+    fft::Correlator* wide = Spectrum<double>(state, templ, frame);
+    return wide != nullptr && FftSearch(search, templ, t, *wide, dot, state.scratch,
+                                        std::numeric_limits<std::int64_t>::max(), best) == FftOutcome::Found;
 }
 
 // The search, with what depends on the template alone taken from and kept
@@ -417,8 +486,8 @@ bool Search(const Raster8& search, const Raster8& templ, MatchBest& best, const 
                          templ.height * (kDirectPerRow + templ.width * kDirectPerPixel));
         useFft = fftCost * kFftPerElement < direct;
     }
-    fft::Correlator* correlator = useFft ? Spectrum(state, templ, frame) : nullptr;
-    if (correlator == nullptr || !FftSearch(search, templ, t, *correlator, dot, state.scratch, found))
+    const std::int64_t settleLimit = options.settleLimit >= 0 ? options.settleLimit : SettleLimit(templ, fftCost);
+    if (!useFft || !FftSearches(search, templ, state, frame, settleLimit, dot, found))
         DirectSearch(search, templ, t, dot, state.scratch, found);
     best = found;
     return true;
@@ -450,7 +519,7 @@ void MatchCache::Forget() noexcept
     if (!m_State) return;
     m_State->searched = false;
     m_State->hasStats = false;
-    for (detail::MatchState::Spectrum& kept : m_State->spectra) kept.templateSet = false;
+    for (detail::MatchState::Spectrum& kept : m_State->spectra) kept.singleSet = kept.doubleSet = false;
 }
 
 detail::MatchState& MatchCache::Make()

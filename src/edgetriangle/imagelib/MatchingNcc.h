@@ -35,6 +35,12 @@ struct MatchOptions {
     // the smallest frame that holds it, up to 2^25 elements, and beyond
     // that is matched directly.
     std::int64_t frameLimit = std::int64_t{1} << 21;
+    // The FFT search correlates in single precision and settles the
+    // positions its round-off leaves open by exact sums; past this many
+    // such positions it searches again in double precision. Negative: as
+    // many as cost about half the transforms. The result is the same for
+    // every value.
+    std::int64_t settleLimit = -1;
 };
 
 // The best position, the first in raster order among equal scores; scores

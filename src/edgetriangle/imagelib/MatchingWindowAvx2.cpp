@@ -9,12 +9,25 @@ int WindowRowAvx2(const std::int64_t* columnSums, const std::int64_t* columnSqua
                   WindowHit* hits) noexcept
 {
     if (count < 1) return 0;
-    int found = WindowRowScalar(columnSums, columnSquares, w, 1, correlation, n, factor, error, lower, hits);
-    std::int64_t s = 0, q = 0;
-    for (int x = 0; x < w; ++x) {
-        s += columnSums[x];
-        q += columnSquares[x];
+    // Sums over the first w - 1 columns, four lanes at a time.
+    __m256i laneS = _mm256_setzero_si256(), laneQ = _mm256_setzero_si256();
+    int x0 = 0;
+    for (; x0 + 4 <= w - 1; x0 += 4) {
+        laneS = _mm256_add_epi64(laneS, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnSums + x0)));
+        laneQ = _mm256_add_epi64(laneQ, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnSquares + x0)));
     }
+    alignas(32) std::int64_t partS[4], partQ[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(partS), laneS);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(partQ), laneQ);
+    std::int64_t s = partS[0] + partS[1] + partS[2] + partS[3];
+    std::int64_t q = partQ[0] + partQ[1] + partQ[2] + partQ[3];
+    for (; x0 < w - 1; ++x0) {
+        s += columnSums[x0];
+        q += columnSquares[x0];
+    }
+    int found = WindowRowScalarFrom(columnSums, columnSquares, w, 1, correlation, n, factor, error, lower, hits, s, q);
+    s += columnSums[w - 1];
+    q += columnSquares[w - 1];
     // Window sums are the running sums of C[x + w - 1] - C[x - 1], a
     // prefix within the vector plus the carry of the ones before.
     __m256i carryS = _mm256_set1_epi64x(s), carryQ = _mm256_set1_epi64x(q);
@@ -75,8 +88,13 @@ int WindowRowAvx2(const std::int64_t* columnSums, const std::int64_t* columnSqua
             if (mask & (1 << lane))
                 hits[found++] = WindowHit{x + lane, sums[lane], squares[lane], scores[lane], margins[lane]};
     }
-    const int tail = WindowRowScalar(columnSums + x, columnSquares + x, w, count - x, correlation + x, n,
-                                     factor, error, lower, hits + found);
+    // The window at x - 1 is in every lane of the carries.
+    alignas(32) std::int64_t lastS[4], lastQ[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lastS), carryS);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lastQ), carryQ);
+    const int tail = WindowRowScalarFrom(columnSums + x, columnSquares + x, w, count - x, correlation + x, n,
+                                         factor, error, lower, hits + found, lastS[0] - columnSums[x - 1],
+                                         lastQ[0] - columnSquares[x - 1]);
     for (int k = found; k < found + tail; ++k) hits[k].x += x;
     return found + tail;
 }

@@ -4,15 +4,10 @@
 
 namespace edgetriangle::imagelib::detail {
 
-int WindowRowScalar(const std::int64_t* columnSums, const std::int64_t* columnSquares, int w, int count,
-                    const double* correlation, std::int64_t n, double factor, double error, double lower,
-                    WindowHit* hits) noexcept
+int WindowRowScalarFrom(const std::int64_t* columnSums, const std::int64_t* columnSquares, int w, int count,
+                        const double* correlation, std::int64_t n, double factor, double error, double lower,
+                        WindowHit* hits, std::int64_t s, std::int64_t q) noexcept
 {
-    std::int64_t s = 0, q = 0;
-    for (int x = 0; x < w - 1; ++x) {
-        s += columnSums[x];
-        q += columnSquares[x];
-    }
     int found = 0;
     for (int x = 0; x < count; ++x) {
         s += columnSums[x + w - 1];
@@ -26,6 +21,19 @@ int WindowRowScalar(const std::int64_t* columnSums, const std::int64_t* columnSq
         q -= columnSquares[x];
     }
     return found;
+}
+
+int WindowRowScalar(const std::int64_t* columnSums, const std::int64_t* columnSquares, int w, int count,
+                    const double* correlation, std::int64_t n, double factor, double error, double lower,
+                    WindowHit* hits) noexcept
+{
+    std::int64_t s = 0, q = 0;
+    for (int x = 0; x < w - 1; ++x) {
+        s += columnSums[x];
+        q += columnSquares[x];
+    }
+    return WindowRowScalarFrom(columnSums, columnSquares, w, count, correlation, n, factor, error, lower, hits, s,
+                               q);
 }
 
 }  // namespace edgetriangle::imagelib::detail

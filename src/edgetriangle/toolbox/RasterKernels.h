@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "edgetriangle/framework/CpuDispatch.h"
+#include "edgetriangle/toolbox/Thinning.h"
 
 // Kernels behind the raster operations. Each family has a scalar reference
 // and, on x86-64, vector versions with the same signature; the public entry
@@ -93,7 +94,7 @@ using framework::HasAvx2;
 inline constexpr unsigned kThinningSideMask[4] = {0200, 0002, 0040, 0010};  // N, S, W, E
 bool ThinningRule(unsigned code) noexcept;
 void ThinningScalar(unsigned char* raster, int width, int height);
-void ThinningBitParallel(unsigned char* raster, int width, int height);
+void ThinningBitParallel(unsigned char* raster, int width, int height, ThinningScratch& scratch);
 
 // Frame treatment of the neighbourhood operations, for any size of 0 or
 // more: every frame pixel 0, or copied from the source.

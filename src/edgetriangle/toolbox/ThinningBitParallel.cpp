@@ -67,32 +67,41 @@ void PackRow(const unsigned char* source, int width, Word* out) noexcept
         if (source[x] != 0) out[x >> 6] |= Word{1} << (x & 63);
 }
 
+// The packed raster, in the caller's storage.
 struct Packed {
     int width = 0;
     int height = 0;
     int words = 0;           // words per row
     std::ptrdiff_t stride;   // words + 2 guard words
-    std::vector<Word> bits;  // row y, word i at y * stride + 1 + i
-    std::vector<Word> interior;
-    std::vector<Stamp> stamp;  // last sub-pass that changed the word; -1: never
-    std::vector<Stamp> rowStamp;
-    std::vector<Stamp> columnStamp;
-    std::vector<Word> removal;
-    std::vector<Word> saved;
+    std::vector<Word>& bits;  // row y, word i at y * stride + 1 + i
+    std::vector<Word>& interior;
+    std::vector<Stamp>& stamp;  // last sub-pass that changed the word; -1: never
+    std::vector<Stamp>& rowStamp;
+    std::vector<Stamp>& columnStamp;
+    std::vector<Word>& removal;
+    std::vector<Word>& saved;
 
-    Packed(const unsigned char* raster, int w, int h)
+    Packed(const unsigned char* raster, int w, int h, ThinningScratch& scratch)
         : width(w),
           height(h),
           words((w + 63) / 64),
           stride(words + 2),
-          bits(static_cast<std::size_t>(stride) * h, 0),
-          interior(stride, 0),
-          stamp(static_cast<std::size_t>(stride) * h, -1),
-          rowStamp(h, -1),
-          columnStamp(stride, -1),
-          removal(stride, 0),
-          saved(stride, 0)
+          bits(scratch.bits),
+          interior(scratch.interior),
+          stamp(scratch.stamp),
+          rowStamp(scratch.rowStamp),
+          columnStamp(scratch.columnStamp),
+          removal(scratch.removal),
+          saved(scratch.saved)
     {
+        const std::size_t rowWords = static_cast<std::size_t>(stride);
+        bits.assign(rowWords * static_cast<std::size_t>(h), 0);
+        interior.assign(rowWords, 0);
+        stamp.assign(rowWords * static_cast<std::size_t>(h), -1);
+        rowStamp.assign(static_cast<std::size_t>(h), -1);
+        columnStamp.assign(rowWords, -1);
+        removal.assign(rowWords, 0);
+        saved.assign(rowWords, 0);
         // The first row and the first column count as background.
         for (int y = 1; y < h; ++y) {
             Word* row = Row(y);
@@ -168,10 +177,11 @@ bool SubPass(Packed& p, Stamp pass) noexcept
 
 }  // namespace
 
-void ThinningBitParallel(unsigned char* raster, int width, int height)
+void ThinningBitParallel(unsigned char* raster, int width, int height, ThinningScratch& scratch)
 {
-    Packed p(raster, width, height);
-    const std::vector<Word> original = p.bits;
+    Packed p(raster, width, height, scratch);
+    std::vector<Word>& original = scratch.original;
+    original.assign(p.bits.begin(), p.bits.end());
 
     Stamp pass = 0;
     for (;;) {
