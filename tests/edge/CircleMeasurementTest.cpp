@@ -172,3 +172,62 @@ TEST(CircleMeasurement, FailuresLeaveTheRecordUntouched)
         }
     }
 }
+
+namespace {
+
+// Everything a measurement gives, as text with the doubles' bits.
+std::string Outcome(int code, const CResultMarker& r, const std::vector<edge::CContourPoint>& points,
+                    const edge::CContourFit& fit)
+{
+    std::string text = std::to_string(code) + " " + fit.m_Reason + " " + std::to_string(fit.m_Used) + " " +
+                       std::to_string(fit.m_Rejected) + " ";
+    auto bits = [&text](double v) { text.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    for (double v : {r.m_CenterX, r.m_CenterY, r.m_Length, r.m_FirstX, r.m_FirstY, r.m_SecondX, r.m_SecondY,
+                     fit.m_Residual})
+        bits(v);
+    for (const edge::CContourPoint& p : points) {
+        bits(p.m_X);
+        bits(p.m_Y);
+        text += p.m_Used ? "u" : "r";
+    }
+    return text;
+}
+
+}  // namespace
+
+// One scratch kept over bands of changing sizes and shapes, failures among
+// them: whatever the last call left in it, each outcome is that of a call
+// without it.
+TEST(CircleMeasurement, KeptScratchGivesTheResultsOfAFreshOne)
+{
+    const std::vector<CQelImageData> bands = {
+        Draw(84, 80, {{41.3, 38.6, 20, 20, 0}}),
+        Draw(40, 36, {{19.6, 17.2, 10, 10, 0}}),
+        Draw(120, 64, {{25, 30, 8, 8, 0}, {80, 32, 20, 20, 0}}),
+        Draw(64, 64, {}),
+        Draw(160, 120, {{80.5, 61.25, 45, 30, 20}}),
+        Draw(100, 80, {{50.4, 40.2, 30, 15, 30}}),
+        Draw(12, 8, {{6, 4, 3, 2, 0}}),
+    };
+    edge::CContourScratch scratch;
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+            for (const bool ellipse : {false, true}) {
+                for (const int contour : {0, 1}) {
+                    CRecipeMarker marker = Marker(7, 9);
+                    marker.m_TypeContour = contour;
+                    auto measure = [&](edge::CContourScratch* kept) {
+                        CResultMarker r = Sentinel();
+                        std::vector<edge::CContourPoint> points;
+                        edge::CContourFit fit;
+                        const int code = ellipse ? edge::MeasureEllipse(bands[b], marker, r, &points, &fit, kept)
+                                                 : edge::MeasureCircle(bands[b], marker, r, &points, &fit, kept);
+                        return Outcome(code, r, points, fit);
+                    };
+                    EXPECT_EQ(measure(&scratch), measure(nullptr))
+                        << "band " << b << (ellipse ? " ellipse" : " circle") << " contour " << contour;
+                }
+            }
+        }
+    }
+}

@@ -75,3 +75,39 @@ TEST(LineMeasurement, MarkerWindowWidth)
     EXPECT_TRUE(edge::MarkerWindowWidth(INT32_MAX - 12, 0, 8, 1, INT32_MAX, 1, window));
     EXPECT_EQ(window, 12);
 }
+
+// The Sobel response kept over bands of changing sizes: each outcome, the
+// profiles included, is that of a call without it.
+TEST(LineMeasurement, KeptGradientGivesTheResultsOfAFreshOne)
+{
+    struct Band {
+        int width, height, left, right;  // a bright bar in columns left..right - 1
+    };
+    const Band bands[] = {{64, 10, 20, 40}, {32, 48, 8, 20}, {64, 10, 10, 44}, {128, 6, 30, 90}, {16, 4, 4, 12}};
+    CQelImageData kept;
+    for (int round = 0; round < 2; ++round) {
+        for (const Band& b : bands) {
+            CQelImageData band(b.width, b.height, QEL_DEPTH_8U, 1);
+            for (int y = 0; y < b.height; ++y)
+                for (int x = b.left; x < b.right; ++x) band.SetPixelValue(x, y, 0, 40 + 3 * y + x);
+            CRecipeMarker marker;
+            marker.m_TypePreprocess = 1;
+            marker.m_RoiWidth = b.width;
+            marker.m_RoiHeight = b.height;
+            marker.m_EdgeDirection = b.width > b.height ? 1 : 0;
+            Profiles withKept, without;
+            CResultMarker a, c;
+            EXPECT_EQ(edge::MeasureLine(band, &marker, a, withKept.Refs(), &kept),
+                      edge::MeasureLine(band, &marker, c, without.Refs()))
+                << b.width << " x " << b.height;
+            EXPECT_EQ(withKept.data, without.data);
+            EXPECT_EQ(withKept.types, without.types);
+            EXPECT_EQ(withKept.edges.size(), without.edges.size());
+            for (std::size_t i = 0; i < withKept.edges.size() && i < without.edges.size(); ++i)
+                EXPECT_EQ(withKept.edges[i].m_Position, without.edges[i].m_Position);
+            EXPECT_EQ(a.m_FirstX, c.m_FirstX);
+            EXPECT_EQ(a.m_SecondY, c.m_SecondY);
+            EXPECT_EQ(a.m_Length, c.m_Length);
+        }
+    }
+}

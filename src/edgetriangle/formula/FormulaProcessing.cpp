@@ -1,5 +1,7 @@
 #include "edgetriangle/formula/FormulaProcessing.h"
 
+#include <vector>
+
 #include "edgetriangle/formula/ExpressionParser.h"
 #include "edgetriangle/formula/ReferenceResolver.h"
 #include "edgetriangle/records/Codes.h"
@@ -35,24 +37,29 @@ int ProcessFormulas(const CRecipeTriangle& recipe, CResultTriangle& results)
 
 int ProcessFormulas(const CRecipeTriangle& recipe, CResultTriangle& results, CFormulaProgram& program)
 {
-    results.ResetResultFormula();
-    if (results.m_ResultMarker.empty()) return status::kNoMarkerResults;
-    if (recipe.m_RecipeFormula.empty()) return status::kNoFormulas;
-
-    if (!program.Matches(recipe.m_RecipeFormula, results.m_ResultMarker.size()))
-        program.Make(recipe.m_RecipeFormula, results.m_ResultMarker.size());
-    const std::size_t count = recipe.m_RecipeFormula.size();
-    results.m_ResultFormula.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        CResultFormula& result = results.m_ResultFormula.emplace_back();
-        result.m_ResultName = recipe.m_RecipeFormula[i].m_ResultName;
-        double value = 0.0;
-        if (program.Evaluate(i, results.m_ResultMarker, value) == 1) {
-            result.m_Status = status::kSuccess;
-            result.m_Value = value;
-        } else {
-            result.m_Status = status::kFormulaFailed;
+    std::vector<CResultFormula>& formulas = results.m_ResultFormula;
+    if (results.m_ResultMarker.empty() || recipe.m_RecipeFormula.empty()) {
+        formulas.clear();
+        return results.m_ResultMarker.empty() ? status::kNoMarkerResults : status::kNoFormulas;
+    }
+    // The last results' records are written over, so their names keep
+    // their storage; a failure on the way leaves none of them.
+    try {
+        if (!program.Matches(recipe.m_RecipeFormula, results.m_ResultMarker.size()))
+            program.Make(recipe.m_RecipeFormula, results.m_ResultMarker.size());
+        const std::size_t count = recipe.m_RecipeFormula.size();
+        formulas.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            CResultFormula& result = formulas[i];
+            result.m_ResultName = recipe.m_RecipeFormula[i].m_ResultName;
+            double value = 0.0;
+            const bool evaluated = program.Evaluate(i, results.m_ResultMarker, value) == 1;
+            result.m_Status = evaluated ? status::kSuccess : status::kFormulaFailed;
+            result.m_Value = evaluated ? value : 0.0;
         }
+    } catch (...) {
+        formulas.clear();
+        throw;
     }
     return status::kSuccess;
 }

@@ -15,7 +15,7 @@ int ProcessFormulas(const CRecipeTriangle& recipe, CResultTriangle& results);
 
 // The same results through a program kept between calls, made again first
 // when it does not match the recipe's formulas and marker results. Throws
-// std::bad_alloc.
+// std::bad_alloc, the formula results then empty.
 int ProcessFormulas(const CRecipeTriangle& recipe, CResultTriangle& results, CFormulaProgram& program);
 
 }  // namespace edgetriangle::formula
