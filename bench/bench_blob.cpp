@@ -3,7 +3,8 @@
 // percolation threshold (many regions, some huge), thin ring contours like
 // the circle measurement produces, one solid region, and a checkerboard of
 // one-pixel cells (one region joined only diagonally). Beside them, the
-// point list's own cost: the same number of points written to a new list.
+// point list's own cost: the same number of points written to a new list,
+// one by one and as one block copy (the memory floor).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -90,6 +91,24 @@ void BM_PointListWrite(benchmark::State& state)
     state.counters["points"] = static_cast<double>(count);
 }
 
+// The same points copied into a new list as one block: allocation, first
+// touch of its pages and the copy, at memory speed.
+void BM_PointListCopy(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    auto work = MakePattern(n, static_cast<Pattern>(state.range(1)));
+    std::vector<CPixelRegion> regions;
+    edgetriangle::toolbox::BlobAnalysis(work.data(), n, n, regions, 3);
+    std::vector<CPoint> all;
+    for (const CPixelRegion& r : regions) all.insert(all.end(), r.m_Points.begin(), r.m_Points.end());
+    for (auto _ : state) {
+        std::vector<CPoint> points(all.begin(), all.end());
+        benchmark::DoNotOptimize(points.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["points"] = static_cast<double>(all.size());
+}
+
 #if EDGETRIANGLE_HAVE_OPENCV
 // Peer: labelling with statistics, no pixel lists, single-threaded.
 void BM_OpenCvConnectedComponents(benchmark::State& state)
@@ -121,6 +140,7 @@ void Sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_BlobAnalysis)->Apply(Sizes);
 BENCHMARK(BM_PointListWrite)->Apply(Sizes);
+BENCHMARK(BM_PointListCopy)->Apply(Sizes);
 #if EDGETRIANGLE_HAVE_OPENCV
 BENCHMARK(BM_OpenCvConnectedComponents)->Apply(Sizes);
 #endif
@@ -136,6 +156,7 @@ int main(int argc, char** argv)
             const std::string args = "/n:" + std::to_string(n) + "/pattern:" + std::to_string(p);
             edgetriangle::bench::PrintRatio(recorder, "BM_BlobAnalysis" + args, "BM_OpenCvConnectedComponents" + args);
             edgetriangle::bench::PrintRatio(recorder, "BM_PointListWrite" + args, "BM_BlobAnalysis" + args);
+            edgetriangle::bench::PrintRatio(recorder, "BM_PointListCopy" + args, "BM_BlobAnalysis" + args);
         }
     benchmark::Shutdown();
     return 0;
