@@ -201,3 +201,52 @@ TEST(TurnedModel, MarkersFollowThePart)
 }
 
 }  // namespace
+
+namespace {
+
+CRecipeModel TurnedAtLevelOne()
+{
+    CRecipeModel recipe = Turned(180, 1);
+    recipe.m_LevelFirst = 1;
+    recipe.m_LevelSecond = 1;
+    return recipe;
+}
+
+}  // namespace
+
+TEST(TurnedModel, SquaresPastTheCacheMemoryShareOneCacheAndGiveTheSameResults)
+{
+    // A full turn at level 1 over 480 x 360: 267 squares, of which the
+    // memory for caches holds 97; the rest share one.
+    const Pose pose{240.4, 180.7, -58.0};
+    Scene scene = MakeScene(pose, 120, 90, 480, 360);
+    CEdgeTriangle engine;
+    ASSERT_EQ(engine.ProcessModel(&scene.model, &scene.source, TurnedAtLevelOne()), 1);
+    const CResultModel first = *engine.GetResultTriangle()->GetResultModel(0u);
+    EXPECT_EQ(first.m_Status, 1);
+    EXPECT_LT(AngleError(first.m_Angle, pose.degrees), 0.05);
+    ASSERT_EQ(engine.ProcessModel(&scene.model, &scene.source, TurnedAtLevelOne()), 1);
+    const CResultModel steady = *engine.GetResultTriangle()->GetResultModel(0u);
+    EXPECT_EQ(steady.m_CenterX, first.m_CenterX);
+    EXPECT_EQ(steady.m_CenterY, first.m_CenterY);
+    EXPECT_EQ(steady.m_Angle, first.m_Angle);
+    EXPECT_EQ(steady.m_Score, first.m_Score);
+}
+
+TEST(TurnedModel, SquaresBeyondTheirMemoryAreRefusedWithAReason)
+{
+    // 600 x 600 at level 1: 1875 squares of 421 x 421 pixels, 316 MB. The
+    // refusal comes before any square is made, so any texture will do.
+    CQelImageData model(600, 600, QEL_DEPTH_8U, 1), source(640, 640, QEL_DEPTH_8U, 1);
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const int v = (x * 7 + y * 13 + (x * y) % 17) % 256;
+            source.SetPixelValue(x, y, 0, v);
+            if (x < 600 && y < 600) model.SetPixelValue(x, y, 0, v);
+        }
+    CEdgeTriangle engine;
+    EXPECT_EQ(engine.ProcessModel(&model, &source, TurnedAtLevelOne()), 1);
+    EXPECT_EQ(engine.GetResultTriangle()->GetResultModel(0u)->m_Status, -9);
+    const CString reason = engine.GetResultModelNotes().at(0).m_Reason;
+    EXPECT_NE(reason.find("coarser level"), std::string::npos) << reason;
+}

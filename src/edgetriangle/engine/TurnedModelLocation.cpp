@@ -132,19 +132,26 @@ int LocateTurned(CQelImageData& source, const CRecipeModel& recipe, ModelCache& 
         reason = "the model or the source cannot be reduced to the pyramid level";
         return status::kModelNotFound;
     }
-    TurnedSet* turned = cache.Turned().Get(coarseModel->image, recipe.m_TypeBand, coarse, range);
-    if (turned == nullptr) {
-        reason = "the model is too small to be searched over angle";
-        return status::kModelNotFound;
-    }
+    TurnedSet* turned = cache.Turned().Get(coarseModel->image, recipe.m_TypeBand, coarse, range, reason);
+    if (turned == nullptr) return status::kModelNotFound;
 
-    // Coarse: every turned square over the whole level.
+    // Coarse: every turned square over the whole level. The squares past
+    // the memory for caches share one, which then keeps only its planes.
     std::vector<Candidate> found;
     found.reserve(turned->turns.size());
     const imagelib::Raster8 searched = RasterOf(*coarseSource);
-    for (TurnedSquare& turn : turned->turns) {
+    const std::size_t own = OwnMatchCaches(static_cast<long long>(searched.width) * searched.height,
+                                           turned->turns.size());
+    for (std::size_t k = 0; k < turned->turns.size(); ++k) {
+        TurnedSquare& turn = turned->turns[k];
+        imagelib::MatchCache* match = &turn.match;
+        if (k >= own) {
+            turn.match.Clear();
+            turned->shared.Forget();
+            match = &turned->shared;
+        }
         imagelib::MatchBest best;
-        if (!imagelib::MatchNcc(searched, RasterOf(turn.image), best, imagelib::MatchOptions(), turn.match))
+        if (!imagelib::MatchNcc(searched, RasterOf(turn.image), best, imagelib::MatchOptions(), *match))
             continue;
         found.push_back({best.x + turned->side * 0.5, best.y + turned->side * 0.5, turn.radians, best.score});
     }

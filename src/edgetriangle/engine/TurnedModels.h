@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
+
+#include "edgetriangle/framework/CString.h"
 
 #include "edgetriangle/imagelib/MatchingNcc.h"
 #include "edgetriangle/imagelib/QelImageData.h"
@@ -26,14 +29,29 @@ struct TurnedSet {
     int side = 0;        // of the squares, in pixels of the level
     double stepRadians = 0.0;
     std::vector<TurnedSquare> turns;
+    // Serves, one after the other, the squares beyond those whose own
+    // caches fit the memory kept for a search.
+    imagelib::MatchCache shared;
 };
+
+// The squares of a set take at most this many bytes; a larger set is
+// refused.
+constexpr long long kTurnedSquareBytes = 256LL << 20;
+// The match caches kept for the squares of one search take about this
+// many bytes at most: a cache holds some 16 bytes per element of its
+// single-precision transform frame, which tiling keeps to 2^21 elements.
+constexpr long long kTurnedMatchBytes = 256LL << 20;
+
+// How many squares of a search over `sourcePixels` keep caches of their own.
+std::size_t OwnMatchCaches(long long sourcePixels, std::size_t squares) noexcept;
 
 class TurnedModels {
 public:
     // The set for the model level `model` (its band and level named), made
-    // on first use; null when the model is too small to be searched over
-    // angle. Throws std::bad_alloc.
-    TurnedSet* Get(const CQelImageData& model, int band, int level, double range);
+    // on first use; null, with the reason, when the model is too small to be
+    // searched over angle or its squares would take more than
+    // kTurnedSquareBytes. Throws std::bad_alloc.
+    TurnedSet* Get(const CQelImageData& model, int band, int level, double range, CString& reason);
     void Forget() noexcept { m_Sets.clear(); }
 
 private:
