@@ -152,7 +152,8 @@ CRecipeFormula MakeFormula(FuzzedDataProvider& fdp)
 
 void Toolbox(FuzzedDataProvider& fdp, CQelImageData& source)
 {
-    const int w = fdp.ConsumeIntegralInRange(0, 40);
+    // Wide enough for regions across the blob walk's 64-pixel word columns.
+    const int w = fdp.ConsumeIntegralInRange(0, 200);
     const int h = fdp.ConsumeIntegralInRange(0, 40);
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     std::vector<unsigned char> a(n), b(n), d(n);
