@@ -674,7 +674,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         if progress is not None:
             progress.finish()
         if output is not None:
-            kept = len(output.done) + outcome.images
+            kept = output.images()
             print(f"edgetriangle.batch: interrupted: {kept} image(s) are written to {output.partial}; "
                   f"run the same command with --resume to inspect the rest", file=sys.stderr)
         else:

@@ -93,6 +93,17 @@ class CsvOutput:
         self.file.write(text)
         self.file.flush()
 
+    def images(self) -> int:
+        """Images whose run or error row is in the file, counted there: a
+        Ctrl+C may have cut a write short or come between it and any count
+        kept beside it."""
+        self.file.flush()
+        with open(self.partial, "r", newline="") as f:
+            text = f.read()[len(self.header):]
+        whole = text[:text.rfind("\n") + 1]
+        record = COLUMNS.index("record")
+        return sum(1 for cells in parse_rows(whole) if len(cells) > record and cells[record] in ("run", "error"))
+
     def finish(self) -> None:
         self.file.close()
         os.replace(self.partial, self.path)
@@ -178,6 +189,10 @@ class SqliteOutput:
         marks = ", ".join("?" * len(self.columns))
         with self.db:
             self.db.executemany(f"INSERT INTO rows VALUES ({marks})", rows)
+
+    def images(self) -> int:
+        """Images whose run or error row the table holds."""
+        return self.db.execute("SELECT COUNT(*) FROM rows WHERE record IN ('run', 'error')").fetchone()[0]
 
     def finish(self) -> None:
         self.db.close()

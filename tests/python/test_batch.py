@@ -403,3 +403,23 @@ def test_an_unreadable_image_says_what_its_bytes_are(sample, tmp_path, case):
                            "--source", str(path)], capture_output=True, text=True)
     assert tool.returncode == 2
     assert tool.stderr.startswith(f"edgetriangle: {path}: cannot read the image: {reason}"), tool.stderr
+
+
+@pytest.mark.parametrize("name", ["results.csv", "results.sqlite"])
+def test_the_count_an_interrupt_reports_is_the_files(tmp_path, name):
+    # Ctrl+C can come between writing a chunk and counting it, or cut a
+    # write short: the images reported are those the file holds whole.
+    from edgetriangle import results
+    path = str(tmp_path / name)
+    if name.endswith(".csv"):
+        output = results.CsvOutput(path, False)
+    else:
+        output = results.SqliteOutput(path, False, {"recipe": "r", "recipe_text": b"r", "model": "m", "sources": []})
+    output.write(results.error_row("a.png", "one") + results.error_row("b.png", "two"))
+    assert output.images() == 2
+    output.write(results.error_row("c.png", "three"))
+    if name.endswith(".csv"):
+        with open(output.partial, "a") as f:
+            f.write(results.error_row("d.png", "cut")[:12])
+    assert output.images() == 3
+    output.close()
