@@ -9,7 +9,12 @@ endforeach()
 find_package(nlohmann_json 3 REQUIRED)
 
 file(GLOB calibration_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/edgetriangle/calibration/*.cpp)
+# Calibration files are replaced as the core replaces recipe files; the
+# component keeps its own hidden copy of that one function rather than
+# depending on the core library.
+list(APPEND calibration_sources ${PROJECT_SOURCE_DIR}/src/edgetriangle/framework/AtomicFile.cpp)
 add_library(et_calibration OBJECT ${calibration_sources})
+target_compile_definitions(et_calibration PRIVATE EDGETRIANGLE_API=)
 target_include_directories(et_calibration PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>)
 target_include_directories(et_calibration SYSTEM PRIVATE ${OPENCV_INCLUDE_DIR})
 target_include_directories(et_calibration PRIVATE ${PROJECT_SOURCE_DIR}/src/edgetriangle/calibration)

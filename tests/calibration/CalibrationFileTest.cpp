@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+
+#include <unistd.h>
 
 #include <edgetriangle/calibration/Calibration.h>
 
@@ -134,6 +137,26 @@ TEST(CalibrationFile, SaveRefusesInvalidNumbersAndLeavesTheOldFile)
     EXPECT_EQ(loaded.m_ImageWidth, 640);
     EXPECT_EQ(Sample().Save((Folder() / "no-such-folder" / "x.json").string(), problem), 0);
     EXPECT_EQ(problem, "cannot be written");
+}
+
+TEST(CalibrationFile, SaveFollowsNoLinkPlantedBesideTheTarget)
+{
+    // A link at the name a writer could guess for its temporary file must
+    // not carry the calibration into the file it points to.
+    const fs::path path = Folder() / "guarded.json", victim = Folder() / "victim.txt";
+    const fs::path planted = Folder() / ("guarded.json.tmp-" + std::to_string(getpid()));
+    fs::remove(path);
+    fs::remove(planted);
+    Write(victim, "keep me");
+    fs::create_symlink(victim, planted);
+    std::string problem;
+    ASSERT_EQ(Sample().Save(path.string(), problem), 1) << problem;
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    CCalibration loaded;
+    EXPECT_EQ(loaded.Load(path.string(), problem), 1) << problem;
+    fs::remove(planted);
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
+
+#include "edgetriangle/framework/AtomicFile.h"
 
 namespace {
 
@@ -214,23 +215,7 @@ std::string CCalibration::Text() const
 int CCalibration::Save(const std::string& path, std::string& problem) const
 {
     if (!Check(problem)) return 0;
-    const std::string text = Text();
-    const std::string temporary = path + ".tmp-" + std::to_string(getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            problem = "cannot be written";
-            return 0;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
+    if (!edgetriangle::framework::WriteFileAtomically(path, Text())) {
         problem = "cannot be written";
         return 0;
     }
