@@ -32,10 +32,11 @@ Strips RandomStrips(int n, int strips, std::mt19937& rng)
     return c;
 }
 
-void Transform(fft::detail::SingleStripKernel kernel, const fft::SinglePlan& plan, Strips& c, int strips)
+// The whole transform: every row kept.
+void Transform(fft::detail::RowsKernel<float> kernel, const fft::SinglePlan& plan, Strips& c, int strips)
 {
     std::vector<float> scratch(plan.ScratchSize());
-    kernel(plan, c.re.data(), c.im.data(), strips, scratch.data());
+    kernel(plan, c.re.data(), c.im.data(), strips, scratch.data(), plan.Length());
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ TEST(FftSingle, MatchesTheDefinitionAndTheScalarReference)
         ASSERT_TRUE(plan.Build(n));
         const Strips input = RandomStrips(n, 2, rng);
         Strips c = input;
-        Transform(fft::detail::ForwardScalar, plan, c, 2);
+        Transform(fft::detail::ForwardRowsScalar, plan, c, 2);
         double worst = 0.0, scale = 0.0;
         for (const int lane : {0, 5, 2 * fft::kStrip - 1}) {
             const std::size_t base = static_cast<std::size_t>(lane / fft::kStrip) * n * fft::kStrip + lane % fft::kStrip;
@@ -70,11 +71,11 @@ TEST(FftSingle, MatchesTheDefinitionAndTheScalarReference)
         EXPECT_LT(worst, 1e-5 * std::max(1.0, scale)) << n;
 #if defined(__x86_64__)
         Strips sse2 = input, avx2 = input;
-        Transform(fft::detail::ForwardSse2, plan, sse2, 2);
+        Transform(fft::detail::ForwardRowsSse2, plan, sse2, 2);
         EXPECT_EQ(sse2.re, c.re) << n;
         EXPECT_EQ(sse2.im, c.im) << n;
         if (fft::detail::HasAvx2()) {
-            Transform(fft::detail::ForwardAvx2, plan, avx2, 2);
+            Transform(fft::detail::ForwardRowsAvx2, plan, avx2, 2);
             EXPECT_EQ(avx2.re, c.re) << n;
             EXPECT_EQ(avx2.im, c.im) << n;
         }

@@ -65,24 +65,19 @@ namespace detail {
 
 using StripKernel = void (*)(const Plan& plan, double* re, double* im, int strips,
                              double* scratch) noexcept;
-using SingleStripKernel = void (*)(const SinglePlan& plan, float* re, float* im, int strips,
-                                   float* scratch) noexcept;
 
 template <class Real>
 using RowsKernel = void (*)(const BasicPlan<Real>& plan, Real* re, Real* im, int strips, Real* scratch,
                             int rows) noexcept;
 
 void ForwardScalar(const Plan&, double*, double*, int, double*) noexcept;
-void ForwardScalar(const SinglePlan&, float*, float*, int, float*) noexcept;
 void ForwardRowsScalar(const Plan&, double*, double*, int, double*, int) noexcept;
 void ForwardRowsScalar(const SinglePlan&, float*, float*, int, float*, int) noexcept;
 #if defined(__x86_64__)
 void ForwardSse2(const Plan&, double*, double*, int, double*) noexcept;
-void ForwardSse2(const SinglePlan&, float*, float*, int, float*) noexcept;
 void ForwardRowsSse2(const Plan&, double*, double*, int, double*, int) noexcept;
 void ForwardRowsSse2(const SinglePlan&, float*, float*, int, float*, int) noexcept;
 void ForwardAvx2(const Plan&, double*, double*, int, double*) noexcept;
-void ForwardAvx2(const SinglePlan&, float*, float*, int, float*) noexcept;
 void ForwardRowsAvx2(const Plan&, double*, double*, int, double*, int) noexcept;
 void ForwardRowsAvx2(const SinglePlan&, float*, float*, int, float*, int) noexcept;
 #endif

@@ -7,11 +7,6 @@ void ForwardAvx2(const Plan& plan, double* re, double* im, int strips, double* s
     ForwardStrips<double, 4>(plan, re, im, strips, scratch, plan.Length());
 }
 
-void ForwardAvx2(const SinglePlan& plan, float* re, float* im, int strips, float* scratch) noexcept
-{
-    ForwardStrips<float, 8>(plan, re, im, strips, scratch, plan.Length());
-}
-
 void ForwardRowsAvx2(const Plan& plan, double* re, double* im, int strips, double* scratch, int rows) noexcept
 {
     ForwardStrips<double, 4>(plan, re, im, strips, scratch, rows);

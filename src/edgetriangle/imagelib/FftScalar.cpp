@@ -7,11 +7,6 @@ void ForwardScalar(const Plan& plan, double* re, double* im, int strips, double*
     ForwardStrips<double, 1>(plan, re, im, strips, scratch, plan.Length());
 }
 
-void ForwardScalar(const SinglePlan& plan, float* re, float* im, int strips, float* scratch) noexcept
-{
-    ForwardStrips<float, 1>(plan, re, im, strips, scratch, plan.Length());
-}
-
 void ForwardRowsScalar(const Plan& plan, double* re, double* im, int strips, double* scratch, int rows) noexcept
 {
     ForwardStrips<double, 1>(plan, re, im, strips, scratch, rows);

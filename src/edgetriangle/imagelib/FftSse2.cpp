@@ -7,11 +7,6 @@ void ForwardSse2(const Plan& plan, double* re, double* im, int strips, double* s
     ForwardStrips<double, 2>(plan, re, im, strips, scratch, plan.Length());
 }
 
-void ForwardSse2(const SinglePlan& plan, float* re, float* im, int strips, float* scratch) noexcept
-{
-    ForwardStrips<float, 4>(plan, re, im, strips, scratch, plan.Length());
-}
-
 void ForwardRowsSse2(const Plan& plan, double* re, double* im, int strips, double* scratch, int rows) noexcept
 {
     ForwardStrips<double, 2>(plan, re, im, strips, scratch, rows);

@@ -85,17 +85,11 @@ bool Above(const Exact& a, const Exact& b) noexcept
     return sa > 0 ? c > 0 : c < 0;
 }
 
-Exact ExactScore(const Raster8& search, const Raster8& templ, const TemplateStats& t, int x, int y,
-                 DotKernel dot) noexcept
+std::int64_t ExactCross(const Raster8& search, const Raster8& templ, int x, int y, DotKernel dot) noexcept
 {
-    std::int64_t cross = 0, sum = 0, sumSquares = 0;
-    for (int v = 0; v < templ.height; ++v) {
-        const unsigned char* s = Row(search, y + v) + x;
-        cross += dot(Row(templ, v), s, templ.width);
-        sumSquares += dot(s, s, templ.width);
-        for (int u = 0; u < templ.width; ++u) sum += s[u];
-    }
-    return Score(t, cross, sum, sumSquares);
+    std::int64_t cross = 0;
+    for (int v = 0; v < templ.height; ++v) cross += dot(Row(templ, v), Row(search, y + v) + x, templ.width);
+    return cross;
 }
 
 }  // namespace edgetriangle::imagelib::detail

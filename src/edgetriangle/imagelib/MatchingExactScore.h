@@ -39,7 +39,7 @@ Exact Score(const TemplateStats& t, std::int64_t cross, std::int64_t sum,
 // rounded scores are close.
 bool Above(const Exact& a, const Exact& b) noexcept;
 
-Exact ExactScore(const Raster8& search, const Raster8& templ, const TemplateStats& t, int x, int y,
-                 DotKernel dot) noexcept;
+// The sum of t * s over the template placed at (x, y) of the search.
+std::int64_t ExactCross(const Raster8& search, const Raster8& templ, int x, int y, DotKernel dot) noexcept;
 
 }  // namespace edgetriangle::imagelib::detail

@@ -20,6 +20,7 @@ namespace {
 
 using detail::Above;
 using detail::Exact;
+using detail::ExactCross;
 using detail::Frame;
 using detail::kNear;
 using detail::PlanFrame;
@@ -213,14 +214,6 @@ private:
     int m_X = 0;
     int m_Y = 0;
 };
-
-// Exact sum of t * s over the template at (x, y).
-std::int64_t ExactCross(const Raster8& search, const Raster8& templ, int x, int y, detail::DotKernel dot) noexcept
-{
-    std::int64_t cross = 0;
-    for (int v = 0; v < templ.height; ++v) cross += dot(Row(templ, v), Row(search, y + v) + x, templ.width);
-    return cross;
-}
 
 enum class FftOutcome {
     Found,
